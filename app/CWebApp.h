@@ -1,0 +1,53 @@
+// The application object: launcher folders and name, single instance, game-running
+// check, start-up and exit, the uninstall road, and the page bridge object it owns.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class CImpIDispatch;
+namespace platform { class SingleInstanceLock; }
+
+class CWebApp {
+public:
+    CWebApp();
+    ~CWebApp();
+
+    // Start-up and exit, driven by main() in this order.
+    bool InitApplication();
+    int InitInstance();
+    int ExitInstance();
+
+    // Copies of the settled folders; empty before InitApplication.
+    std::string GetInstallPath() const;
+    std::string GetClientPath() const;
+    // The program file's base name without extension; valid for the whole process.
+    const char* GetAppName() const;
+
+    // True when another launcher of this session holds the lock.
+    bool CheckSingleInstance();
+    // True when the game counts as running, or the process list cannot be read.
+    bool IsGameRunning();
+
+    void Quit();
+    void OnWndDestroy();
+    void StartRemoteConfigThread();
+
+    void UnInstall();
+    bool DeleteNotNullDir(std::string path);
+
+    // Sets the install folder and the client folder "<install>/client" beneath it.
+    void SettleFolders(const std::string& installPath);
+    // The folder of the running program file, ending with "/".
+    static std::string GetLauncherFolder();
+
+    CImpIDispatch* m_pDispatch = nullptr;
+    std::string m_strInstallPath;
+    std::string m_strClientPath;
+    std::unique_ptr<platform::SingleInstanceLock> m_hMutex;
+
+private:
+    std::string m_strAppName;
+};
+
+extern CWebApp theApp;

@@ -1,0 +1,59 @@
+// The installation and update service: remote configuration, version check, resumable
+// download, extraction, install steps, uninstall key and shortcuts, run by one worker
+// thread per launch. No data of its own: its state is module-level (InstallState.h).
+// Its definitions are split by concern over the .cpp files of install/.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "install/LocalClientVersion.h"
+
+class CWebDlg;
+
+class CGameRemoteConfig {
+public:
+    static CGameRemoteConfig* GetInstance();
+
+    // The worker: lpParameter is the main window (CWebDlg*). Always answers 0.
+    static std::uint32_t InitRemoteConfig(void* lpParameter);
+
+    // Remote configuration.
+    std::string GetEntryUrl();
+    std::string GetCustomParameters();
+    static std::string StringToCString(const std::string& text);
+    static std::string CStringToString(const std::string& text);
+    static std::size_t OnWriteConfigData(char* data, std::size_t size, std::size_t count,
+                                         void* userData);
+
+    // Installed client version.
+    static void CStringToLocalClientVersion(std::string text, LocalClientVersion* version);
+    int IsNoLocalVersion();
+
+    // Archive download.
+    int OnDownLoad(CWebDlg* pMainDlg);
+    static std::size_t OnWriteFileData(void* data, std::size_t size, std::size_t count,
+                                       void* userData);
+    static int OnDownloadProgress(void* userData, std::int64_t dlTotal, std::int64_t dlNow,
+                                  std::int64_t ulTotal, std::int64_t ulNow);
+
+    // Resume state.
+    void SaveDownloadState();
+    std::string ReadDownloadState(std::string key);
+
+    // Extraction and install steps.
+    int OnUnzipFile(const char* archivePath, CWebDlg* pMainDlg);
+    int UnzipFile(std::string archivePath, CWebDlg* pMainDlg);
+
+    // Uninstall registry key.
+    void SetRegisties();
+    void QueryRegistryKey(std::string name, std::string* value);
+    void RemoveRegisties();
+
+    // Shortcuts.
+    void CreateShortcuts();
+    void CreateShortcut(std::string linkName, std::string folder, std::string target,
+                        std::string arguments);
+    void CreateLink(const char* target, const char* linkPath, const char* arguments);
+};

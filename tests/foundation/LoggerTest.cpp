@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "app/CWebApp.h"
+#include "foundation/Logger.h"
+
+namespace {
+
+std::string LogPath() { return Logger::LogFolder() + "/" + theApp.GetAppName() + ".log"; }
+
+std::string ReadLog() {
+    std::ifstream in(LogPath(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Lines reach the file when the stream is flushed; closing is the only flush the log offers.
+std::string CloseAndRead() {
+    Logger::GetInstance()->Close();
+    return ReadLog();
+}
+
+const std::string kStamp = R"(\[[A-Z][a-z]{2} [ 123]\d \d{4} \d{2}:\d{2}:\d{2}\])";
+
+}  // namespace
+
+TEST(Logger, WritesBothLineFormatsExactly) {
+    Logger::GetInstance()->Info("hello", "CWebApp::InitApplication", __FILE__, 42);
+    Logger::GetInstance()->Error("broken", "CWebApp::UnInstall", __FILE__, 7);
+    const std::string log = CloseAndRead();
+    EXPECT_TRUE(std::regex_match(
+        log, std::regex(kStamp + R"(\[INFO\]\[CWebApp::InitApplication::42\] hello\n)" + kStamp +
+                        R"(\[ERROR\]\[CWebApp::UnInstall::7\]\[broken\]\n)")))
+        << log;
+}
+
+TEST(Logger, MessagesAreValuesNotFormats) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "] \n"},
+        {"%s %d %n {} {:x}", "] %s %d %n {} {:x}\n"},
+        {"更新失败,请检查网络 and more", "] 更新失败,请检查网络 and more\n"},
+        {"C:/Velkar — 卸载", "] C:/Velkar — 卸载\n"},
+    };
+    for (const auto& [message, ending] : cases) {
+        Logger::GetInstance()->Info(message, "F::G", __FILE__, 1);
+    }
+    const std::string log = CloseAndRead();
+    std::istringstream lines(log);
+    std::string line;
+    for (const auto& [message, ending] : cases) {
+        ASSERT_TRUE(std::getline(lines, line)) << log;
+        line += "\n";
+        EXPECT_TRUE(line.ends_with(ending)) << line;
+    }
+}
+
+TEST(Logger, LinesFromTwoThreadsNeverInterleave) {
+    const std::string a(300, 'a');
+    const std::string b(300, 'b');
+    auto writer = [](const std::string& text) {
+        for (int i = 0; i < 2000; ++i) {
+            Logger::GetInstance()->Info(text, "T::Run", __FILE__, i);
+        }
+    };
+    std::thread first(writer, a);
+    std::thread second(writer, b);
+    first.join();
+    second.join();
+    std::istringstream lines(CloseAndRead());
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        EXPECT_TRUE(line.ends_with("] " + a) || line.ends_with("] " + b)) << line;
+    }
+    EXPECT_EQ(count, 4000);
+}
+
+TEST(Logger, LinesAfterCloseAreSkipped) {
+    Logger::GetInstance()->Info("before", "F::G", __FILE__, 1);
+    Logger::GetInstance()->Close();
+    Logger::GetInstance()->Info("after", "F::G", __FILE__, 2);
+    Logger::GetInstance()->Close();
+    const std::string log = ReadLog();
+    EXPECT_NE(log.find("before"), std::string::npos);
+    EXPECT_EQ(log.find("after"), std::string::npos);
+}
+
+TEST(Logger, UnwritableFolderSkipsEveryLine) {
+    ::setenv("XDG_STATE_HOME", "/dev/null/state", 1);
+    Logger::GetInstance()->Info("nowhere", "F::G", __FILE__, 1);
+    Logger::GetInstance()->Error("nowhere", "F::G", __FILE__, 2);
+    Logger::GetInstance()->Close();
+    SUCCEED();
+}
+
+TEST(Logger, EachRunStartsWithAnEmptyFile) {
+    {
+        std::ofstream old(LogPath());
+        old << "a line of the previous run\n";
+    }
+    Logger::GetInstance()->Info("new run", "F::G", __FILE__, 1);
+    const std::string log = CloseAndRead();
+    EXPECT_EQ(log.find("previous run"), std::string::npos);
+    EXPECT_NE(log.find("new run"), std::string::npos);
+}

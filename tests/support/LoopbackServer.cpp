@@ -1,0 +1,46 @@
+#include "support/LoopbackServer.h"
+
+#include <chrono>
+
+LoopbackServer::LoopbackServer() {
+    m_server.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back(req.target);
+    });
+}
+
+LoopbackServer::~LoopbackServer() {
+    m_server.stop();
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+std::string LoopbackServer::Start() {
+    m_port = m_server.bind_to_any_port("127.0.0.1");
+    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    while (!m_server.is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return BaseUrl();
+}
+
+std::string LoopbackServer::BaseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(m_port);
+}
+
+std::vector<std::string> LoopbackServer::Requests() const {
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+bool LoopbackServer::WaitForRequests(std::size_t count, int timeoutMs) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (Requests().size() >= count) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return Requests().size() >= count;
+}
