@@ -1,0 +1,20 @@
+#include "install/InstallState.h"
+
+#include "install/CGameRemoteConfig.h"
+
+std::map<std::string, std::string> g_mapRemoteConfig;
+LocalClientVersion g_localClientVersion;
+int g_noLocalVersion = 0;
+
+std::int64_t g_resumeOffset = 0;
+std::int64_t g_totalSize = 0;
+std::int64_t g_downloadedSize = 0;
+std::mutex& g_csDownloadCounters = *new std::mutex;
+
+std::string g_szDownloadProgress;
+std::string g_szUnzipProgress;
+
+CGameRemoteConfig* CGameRemoteConfig::GetInstance() {
+    static CGameRemoteConfig instance;
+    return &instance;
+}

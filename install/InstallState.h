@@ -1,0 +1,28 @@
+// Module-level state of the installation service, shared by the worker and the UI
+// thread. Never torn down: the worker may run until the process is gone.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "install/LocalClientVersion.h"
+
+// The remote configuration; the first occurrence of a key wins.
+extern std::map<std::string, std::string> g_mapRemoteConfig;
+
+// The installed version found at the start of the run, and whether no version file
+// could be opened.
+extern LocalClientVersion g_localClientVersion;
+extern int g_noLocalVersion;
+
+// Download counters, read and written under g_csDownloadCounters only.
+extern std::int64_t g_resumeOffset;
+extern std::int64_t g_totalSize;
+extern std::int64_t g_downloadedSize;
+extern std::mutex& g_csDownloadCounters;
+
+// The texts of the last download and extraction progress reports.
+extern std::string g_szDownloadProgress;
+extern std::string g_szUnzipProgress;
