@@ -1,0 +1,26 @@
+#include "foundation/EndpointAddress.h"
+
+#include <mutex>
+#include <string_view>
+
+#include "BuildSettings.h"
+
+namespace {
+// Never destroyed: the worker and the report kit may ask until the process is gone.
+std::mutex& g_hostMutex = *new std::mutex;
+std::string& g_testHost = *new std::string;
+}  // namespace
+
+std::string EndpointAddress(const std::string& endpoint) {
+    constexpr std::string_view builtInHost = VELKAR_SERVER_HOST;
+    std::lock_guard lock(g_hostMutex);
+    if (g_testHost.empty() || !endpoint.starts_with(builtInHost)) {
+        return endpoint;
+    }
+    return g_testHost + endpoint.substr(builtInHost.size());
+}
+
+void SetServerHostForTests(const std::string& host) {
+    std::lock_guard lock(g_hostMutex);
+    g_testHost = host;
+}
