@@ -5,9 +5,13 @@
 
 namespace platform {
 
+// Each answers an empty text when the folder cannot be found (no home folder known);
+// neither creates the folder.
+
 // $XDG_DATA_HOME/applications (default ~/.local/share/applications).
 std::string GetStartMenuFolder();
-// The XDG desktop folder (XDG_DESKTOP_DIR of user-dirs.dirs, default ~/Desktop).
+// The XDG desktop folder: XDG_DESKTOP_DIR of $XDG_CONFIG_HOME/user-dirs.dirs ("$HOME/..."
+// or an absolute path, the last such line winning), default ~/Desktop.
 std::string GetDesktopFolder();
 
 }  // namespace platform

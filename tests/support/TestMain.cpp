@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/Registry.h"
 #include "support/TempDir.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     setFolder("XDG_STATE_HOME", home.Path() + "/.local/state");
     setFolder("XDG_CONFIG_HOME", home.Path() + "/.config");
     setFolder("XDG_RUNTIME_DIR", home.Path() + "/run");
-    setFolder("VELKAR_SYSTEM_DATA", home.Path() + "/system");
+    platform::SetRegistryHivePaths(home.Path() + "/.local/share/velkar/registry/HKCU.sqlite",
+                                   home.Path() + "/system/registry/HKLM.sqlite");
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,97 @@
+#include "platform/SpecialFolders.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <pwd.h>
+#include <string_view>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+std::string Home() {
+    if (const char* home = std::getenv("HOME"); home && *home == '/') {
+        return home;
+    }
+    const passwd* user = ::getpwuid(::getuid());
+    return (user && user->pw_dir && *user->pw_dir == '/') ? user->pw_dir : "";
+}
+
+// An XDG base folder: the variable when it holds an absolute path, else the default
+// below the home folder; empty when neither is known.
+std::string BaseFolder(const char* variable, const char* fallback) {
+    if (const char* value = std::getenv(variable); value && *value == '/') {
+        return value;
+    }
+    const std::string home = Home();
+    return home.empty() ? home : home + fallback;
+}
+
+// The value of one line `XDG_DESKTOP_DIR="$HOME/Desktop"` (or an absolute path) of
+// user-dirs.dirs, read the way xdg-user-dirs reads it; false for any other line.
+bool ParseDesktopLine(const std::string& line, std::string* folder) {
+    constexpr std::string_view kName = "XDG_DESKTOP_DIR";
+    std::size_t pos = line.find_first_not_of(" \t");
+    if (pos == std::string::npos || line.compare(pos, kName.size(), kName) != 0) {
+        return false;
+    }
+    pos = line.find_first_not_of(" \t", pos + kName.size());
+    if (pos == std::string::npos || line[pos] != '=') {
+        return false;
+    }
+    pos = line.find_first_not_of(" \t", pos + 1);
+    if (pos == std::string::npos || line[pos] != '"') {
+        return false;
+    }
+    ++pos;
+    std::string value;
+    constexpr std::string_view kHome = "$HOME";
+    if (line.compare(pos, kHome.size(), kHome) == 0 &&
+        (pos + kHome.size() == line.size() || line[pos + kHome.size()] == '/' ||
+         line[pos + kHome.size()] == '"')) {
+        value = Home();
+        pos += kHome.size();
+    } else if (pos >= line.size() || line[pos] != '/') {
+        return false;
+    }
+    for (; pos < line.size() && line[pos] != '"'; ++pos) {
+        if (line[pos] == '\\' && pos + 1 < line.size()) {
+            ++pos;
+        }
+        value += line[pos];
+    }
+    if (pos >= line.size()) {
+        return false;
+    }
+    *folder = value;
+    return true;
+}
+
+}  // namespace
+
+std::string GetStartMenuFolder() {
+    const std::string data = BaseFolder("XDG_DATA_HOME", "/.local/share");
+    return data.empty() ? data : data + "/applications";
+}
+
+std::string GetDesktopFolder() {
+    const std::string home = Home();
+    const std::string config = BaseFolder("XDG_CONFIG_HOME", "/.config");
+    std::string folder = home.empty() ? home : home + "/Desktop";
+    if (config.empty()) {
+        return folder;
+    }
+    std::ifstream dirs(config + "/user-dirs.dirs");
+    std::string line;
+    std::string value;
+    // The last assignment wins, as in the shell that the file is written for.
+    while (std::getline(dirs, line)) {
+        if (ParseDesktopLine(line, &value)) {
+            folder = value;
+        }
+    }
+    return folder;
+}
+
+}  // namespace platform
