@@ -1,0 +1,26 @@
+// The launcher's embedded images, found by their numeric resource ids: PNG images under
+// "/velkar/png/<id>" (134 the main picture, the button images) and the icon under
+// "/velkar/icon/<id>" (132).
+#pragma once
+
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <memory>
+
+struct CairoSurfaceRelease {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+// A decoded image: an ARGB32 image surface with premultiplied alpha.
+using PngImage = std::unique_ptr<cairo_surface_t, CairoSurfaceRelease>;
+
+struct GObjectRelease {
+    void operator()(void* object) const { g_object_unref(object); }
+};
+using PixbufPtr = std::unique_ptr<GdkPixbuf, GObjectRelease>;
+
+// PNG resource `id`, decoded; null when there is no such resource or it is no PNG.
+PngImage LoadPngFromResource(int id);
+
+// Icon resource `id` (a square PNG) for gtk_window_set_icon; null when missing.
+PixbufPtr LoadIconFromResource(int id);
