@@ -6,6 +6,7 @@
 #include <string>
 
 class CImpIDispatch;
+class CWebDlg;
 namespace platform { class SingleInstanceLock; }
 
 class CWebApp {
@@ -42,6 +43,8 @@ public:
     static std::string GetLauncherFolder();
 
     CImpIDispatch* m_pDispatch = nullptr;
+    // The main window while its modal run lasts; the update worker reports to it.
+    CWebDlg* m_pMainWnd = nullptr;
     std::string m_strInstallPath;
     std::string m_strClientPath;
     std::unique_ptr<platform::SingleInstanceLock> m_hMutex;

@@ -1,0 +1,19 @@
+// Start of the update worker; it is never awaited and ends with the process.
+#include <fmt/format.h>
+
+#include <system_error>
+#include <thread>
+
+#include "app/CWebApp.h"
+#include "foundation/Logger.h"
+#include "install/CGameRemoteConfig.h"
+
+void CWebApp::StartRemoteConfigThread() {
+    try {
+        std::thread(&CGameRemoteConfig::InitRemoteConfig, static_cast<void*>(m_pMainWnd)).detach();
+    } catch (const std::system_error& error) {
+        // Without the worker the window stays without a page and the game does not start.
+        Logger::GetInstance()->Error(fmt::format("CreateThread error:{}", error.code().value()),
+                                     "CWebApp::StartRemoteConfigThread", __FILE__, __LINE__);
+    }
+}

@@ -1,0 +1,45 @@
+// The installed client version: reading "game_client_version.txt" and the comparison with
+// the configured minimum.
+#include <fmt/format.h>
+
+#include <cstdio>
+
+#include "app/CWebApp.h"
+#include "foundation/Logger.h"
+#include "install/CGameRemoteConfig.h"
+#include "install/InstallState.h"
+#include "install/UpdateSteps.h"
+
+void CGameRemoteConfig::CStringToLocalClientVersion(std::string text, LocalClientVersion* version) {
+    if (!version) {
+        return;
+    }
+    Logger::GetInstance()->Info(fmt::format("local_client_version:{}", text),
+                                "CGameRemoteConfig::CStringToLocalClientVersion", __FILE__,
+                                __LINE__);
+    *version = ParseLocalClientVersion(text);
+}
+
+int CGameRemoteConfig::IsNoLocalVersion() { return g_noLocalVersion; }
+
+bool RunVersionCheck() {
+    const std::string path = fmt::format("{}/game_client_version.txt", theApp.GetClientPath());
+    Logger::GetInstance()->Info(path, "CGameRemoteConfig::InitRemoteConfig", __FILE__, __LINE__);
+    if (FILE* file = std::fopen(path.c_str(), "r")) {
+        // The first line only, and no more of it than 63 characters.
+        char line[64] = {};
+        const std::string text = std::fgets(line, sizeof line, file) ? line : "";
+        CGameRemoteConfig::CStringToLocalClientVersion(text, &g_localClientVersion);
+        std::fclose(file);
+    } else {
+        g_noLocalVersion = 1;
+    }
+
+    const auto minimumText = g_mapRemoteConfig.find("ClientMiniUpdateVersion");
+    if (minimumText == g_mapRemoteConfig.end()) {
+        return true;
+    }
+    LocalClientVersion minimum;
+    CGameRemoteConfig::CStringToLocalClientVersion(minimumText->second, &minimum);
+    return g_localClientVersion < minimum;
+}

@@ -1,0 +1,97 @@
+// The remote configuration: fetch, parse and the getters of its values.
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <cstring>
+#include <memory>
+
+#include "app/ReportShapes.h"
+#include "foundation/Constants.h"
+#include "foundation/EndpointAddress.h"
+#include "foundation/Logger.h"
+#include "install/CGameRemoteConfig.h"
+#include "install/InstallState.h"
+#include "install/RemoteConfigBody.h"
+#include "install/RemoteConfigResponse.h"
+#include "install/UpdateSteps.h"
+
+namespace {
+
+constexpr const char* kWorkerName = "CGameRemoteConfig::InitRemoteConfig";
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+std::string ConfigValue(const std::string& key) {
+    const auto found = g_mapRemoteConfig.find(key);
+    return found == g_mapRemoteConfig.end() ? std::string() : found->second;
+}
+
+// Text is UTF-8 on both sides; only the cut at the first zero byte remains of the conversion.
+std::string TextBeforeNul(const std::string& text) { return text.substr(0, std::strlen(text.c_str())); }
+
+struct CurlCleanup {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+
+}  // namespace
+
+bool RunConfigurationStep(CWebDlg*, const ConfigFetchLimits& limits) {
+    const std::string url =
+        ReplaceAll(EndpointAddress(g_strConfigUrl), "{ditch_name}", g_strDitchName);
+    Logger::GetInstance()->Info(url, kWorkerName, __FILE__, __LINE__);
+
+    std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
+    if (!curl) {
+        ReportFailure("更新失败,请检查网络");
+        Logger::GetInstance()->Error("curl is NULL!", kWorkerName, __FILE__, __LINE__);
+        return false;
+    }
+    RemoteConfigResponse response;
+    const std::string narrowUrl = CGameRemoteConfig::CStringToString(url);
+    curl_easy_setopt(curl.get(), CURLOPT_URL, narrowUrl.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &CGameRemoteConfig::OnWriteConfigData);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &response);
+    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, limits.m_nConnectTimeoutSeconds);
+    curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, limits.m_nStallSeconds);
+
+    const CURLcode res = curl_easy_perform(curl.get());
+    long httpStatusCode = 0;
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &httpStatusCode);
+    if (res != CURLE_OK || httpStatusCode != 200) {
+        Logger::GetInstance()->Error(
+            fmt::format("res:{}, httpStatusCode:{}", static_cast<int>(res), httpStatusCode),
+            kWorkerName, __FILE__, __LINE__);
+        ReportFailure("更新失败,请检查网络");
+        return false;
+    }
+    ParseRemoteConfigBody(CGameRemoteConfig::StringToCString(response.m_strBody),
+                          g_mapRemoteConfig);
+    return true;
+}
+
+std::size_t CGameRemoteConfig::OnWriteConfigData(char* data, std::size_t size, std::size_t count,
+                                                 void* userData) {
+    if (!userData) {
+        return 0;
+    }
+    const std::size_t length = size * count;
+    static_cast<RemoteConfigResponse*>(userData)->m_strBody.append(data, length);
+    return length;
+}
+
+std::string CGameRemoteConfig::GetEntryUrl() { return ConfigValue("EntryUrl"); }
+
+std::string CGameRemoteConfig::GetCustomParameters() { return ConfigValue("CustomParameters"); }
+
+std::string CGameRemoteConfig::StringToCString(const std::string& text) { return TextBeforeNul(text); }
+
+std::string CGameRemoteConfig::CStringToString(const std::string& text) { return TextBeforeNul(text); }

@@ -1,0 +1,73 @@
+// The update worker: one run per launch, from the resume state to the ready mark.
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include "app/CWebApp.h"
+#include "app/CWebDlg.h"
+#include "app/ReportShapes.h"
+#include "foundation/Constants.h"
+#include "foundation/Logger.h"
+#include "install/CGameRemoteConfig.h"
+#include "install/InstallState.h"
+#include "install/UpdateSteps.h"
+#include "platform/ProgramPath.h"
+
+namespace {
+
+constexpr const char* kWorkerName = "CGameRemoteConfig::InitRemoteConfig";
+
+void LoadResumeState(CGameRemoteConfig& service) {
+    const std::int64_t offset = std::strtoll(service.ReadDownloadState("offset").c_str(), nullptr, 10);
+    const std::int64_t total = std::strtoll(service.ReadDownloadState("totalSize").c_str(), nullptr, 10);
+    std::lock_guard lock(g_csDownloadCounters);
+    g_resumeOffset = offset;
+    g_totalSize = total;
+}
+
+// The registration steps of a run that needs no update. A failed copy (the running
+// program is the copy itself, for one) passes silently and keeps the old shortcuts.
+void RegisterWithoutUpdate(CGameRemoteConfig& service) {
+    service.SetRegisties();
+    const std::string workPath = platform::GetProgramPath();
+    const std::string destPath =
+        fmt::format("{}/{}.exe", theApp.GetInstallPath(), g_strGameName);
+    Logger::GetInstance()->Info(fmt::format("work_path:{}", workPath), kWorkerName, __FILE__,
+                                __LINE__);
+    Logger::GetInstance()->Info(fmt::format("dest_path:{}", destPath), kWorkerName, __FILE__,
+                                __LINE__);
+    std::error_code ec;
+    if (std::filesystem::copy_file(workPath, destPath,
+                                   std::filesystem::copy_options::overwrite_existing, ec)) {
+        service.CreateShortcuts();
+    }
+    ReportCompletion();
+    Logger::GetInstance()->Info("update finish!", kWorkerName, __FILE__, __LINE__);
+}
+
+}  // namespace
+
+std::uint32_t CGameRemoteConfig::InitRemoteConfig(void* lpParameter) {
+    auto* pMainDlg = static_cast<CWebDlg*>(lpParameter);
+    if (!pMainDlg) {
+        Logger::GetInstance()->Error("lpParameter is NULL!", kWorkerName, __FILE__, __LINE__);
+        return 0;
+    }
+    CGameRemoteConfig& service = *GetInstance();
+    LoadResumeState(service);
+    if (!RunConfigurationStep(pMainDlg)) {
+        return 0;
+    }
+    CWebDlg::InitWebBrower();
+    if (RunVersionCheck()) {
+        if (!service.OnDownLoad(pMainDlg)) {
+            ReportFailure("更新失败,请检查网络");
+            Logger::GetInstance()->Error("download error", kWorkerName, __FILE__, __LINE__);
+        }
+        return 0;
+    }
+    RegisterWithoutUpdate(service);
+    return 0;
+}

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/EndpointAddress.h"
+#include "install/CGameRemoteConfig.h"
+#include "install/InstallState.h"
+#include "install/RemoteConfigResponse.h"
+#include "install/UpdateSteps.h"
+#include "support/LogFile.h"
+#include "support/LoopbackServer.h"
+#include "support/RecordingWindow.h"
+
+namespace {
+
+using Config = std::map<std::string, std::string>;
+
+const std::string kConfigPath = "/api/tevra/dizidor/pelisand/client_config_pelisand.php";
+const std::vector<std::string> kFailureReport = {"UpdateProgress(更新失败,请检查网络||0|0)",
+                                                 "ShowControls(0|5|0|0)"};
+
+// Serves the configuration as the given pieces, each written and sent on its own so that
+// the client receives them in separate reads.
+void ServePieces(httplib::Response& res, std::vector<std::string> pieces) {
+    res.set_chunked_content_provider(
+        "text/plain", [pieces = std::move(pieces)](std::size_t, httplib::DataSink& sink) {
+            for (const std::string& piece : pieces) {
+                sink.write(piece.data(), piece.size());
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            sink.done();
+            return true;
+        });
+}
+
+class RemoteConfigFetch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetServerHostForTests(m_server.Start());
+    }
+    void TearDown() override { SetServerHostForTests(""); }
+
+    void Answer(const std::string& body) {
+        m_server.Server().Get(kConfigPath, [body](const httplib::Request&, httplib::Response& res) {
+            res.set_content(body, "text/plain");
+        });
+    }
+
+    LoopbackServer m_server{};
+    RecordingWindow m_window;
+};
+
+}  // namespace
+
+TEST_F(RemoteConfigFetch, BodiesParseByTheLineRules) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        Config expected;
+    };
+    const std::string snow = "\xE9\x9B\xAA";  // one three-byte character
+    const std::vector<Case> cases = {
+        {"empty", {""}, {}},
+        {"two pairs, no final line feed", {"EntryUrl=http://a/\nClientVersion=1.0"},
+         {{"EntryUrl", "http://a/"}, {"ClientVersion", "1.0"}}},
+        {"final line feed", {"a=1\nb=2\n"}, {{"a", "1"}, {"b", "2"}}},
+        {"CRLF keeps the carriage return", {"ClientVersion=1.0.0.2\r\nk=a=b\r\n"},
+         {{"ClientVersion", "1.0.0.2\r"}, {"k", "a"}}},
+        {"duplicate keys: first wins, even empty", {"k=1\nk=2\ne=\ne=2"},
+         {{"k", "1"}, {"e", ""}}},
+        {"second equals cuts the value", {"a=b=c\n=v\n k = x "},
+         {{"a", "b"}, {"", "v"}, {" k ", " x "}}},
+        {"line 0 without equals is skipped", {"# Velkar config\na=1\nb=2"},
+         {{"a", "1"}, {"b", "2"}}},
+        {"later line without equals ends the parse", {"a=1\ncomment\nb=2"}, {{"a", "1"}}},
+        {"empty line ends the parse", {"a=1\n\nb=2"}, {{"a", "1"}}},
+        {"keys are case-sensitive", {"entryurl=x"}, {{"entryurl", "x"}}},
+        {"character split across chunks", {"EntryUrl=" + snow.substr(0, 1), snow.substr(1) + "\n"},
+         {{"EntryUrl", snow}}},
+        {"zero byte ends the body", {std::string("a=1\nb=2\0c=3\n", 12), "d=4"},
+         {{"a", "1"}, {"b", "2"}}},
+    };
+    std::mutex servedMutex;
+    std::vector<std::string> served;
+    m_server.Server().Get(kConfigPath, [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(servedMutex);
+        ServePieces(res, served);
+    });
+    for (const Case& c : cases) {
+        {
+            std::lock_guard lock(servedMutex);
+            served = c.pieces;
+        }
+        g_mapRemoteConfig.clear();
+        EXPECT_TRUE(RunConfigurationStep(m_window.Dialog())) << c.name;
+        EXPECT_EQ(g_mapRemoteConfig, c.expected) << c.name;
+    }
+    EXPECT_TRUE(m_window.Performed().empty());
+}
+
+TEST_F(RemoteConfigFetch, GettersAnswerTheValueOrEmptyAndInsertNothing) {
+    CGameRemoteConfig& config = *CGameRemoteConfig::GetInstance();
+    Answer("EntryUrl=http://page/index.html\nCustomParameters=--x y\n");
+    ASSERT_TRUE(RunConfigurationStep(m_window.Dialog()));
+    EXPECT_EQ(config.GetEntryUrl(), "http://page/index.html");
+    EXPECT_EQ(config.GetCustomParameters(), "--x y");
+
+    g_mapRemoteConfig.clear();
+    EXPECT_EQ(config.GetEntryUrl(), "");
+    EXPECT_EQ(config.GetCustomParameters(), "");
+    EXPECT_TRUE(g_mapRemoteConfig.empty());
+}
+
+TEST_F(RemoteConfigFetch, RedirectEndingIn200IsAccepted) {
+    m_server.Server().Get(kConfigPath, [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("/moved.php");
+    });
+    m_server.Server().Get("/moved.php", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("EntryUrl=moved", "text/plain");
+    });
+    EXPECT_TRUE(RunConfigurationStep(m_window.Dialog()));
+    EXPECT_EQ(g_mapRemoteConfig, (Config{{"EntryUrl", "moved"}}));
+}
+
+TEST_F(RemoteConfigFetch, ErrorStatusFailsWithLogAndFailureReport) {
+    std::atomic<int> status = 0;
+    m_server.Server().Get(kConfigPath, [&status](const httplib::Request&, httplib::Response& res) {
+        res.status = status.load();
+        res.set_content("EntryUrl=from-an-error-page", "text/plain");
+    });
+    for (const int answer : {404, 500, 204}) {
+        status = answer;
+        EXPECT_FALSE(RunConfigurationStep(m_window.Dialog())) << answer;
+        EXPECT_TRUE(g_mapRemoteConfig.empty()) << answer;
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3; ++i) {
+        expected.insert(expected.end(), kFailureReport.begin(), kFailureReport.end());
+    }
+    EXPECT_EQ(m_window.Performed(), expected);
+    const std::string log = CloseAndReadLog();
+    for (const char* line : {"[res:0, httpStatusCode:404]", "[res:0, httpStatusCode:500]",
+                             "[res:0, httpStatusCode:204]"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    }
+    EXPECT_NE(log.find("[INFO][CGameRemoteConfig::InitRemoteConfig::"), std::string::npos);
+    EXPECT_NE(log.find(m_server.BaseUrl() + kConfigPath + "\n"), std::string::npos) << log;
+}
+
+TEST(RemoteConfigFetchFailure, NoServerFailsWithFailureReport) {
+    RecordingWindow window;
+    SetServerHostForTests("http://127.0.0.1:1");
+    EXPECT_FALSE(RunConfigurationStep(window.Dialog()));
+    EXPECT_EQ(window.Performed(), kFailureReport);
+    EXPECT_NE(CloseAndReadLog().find("[res:7, httpStatusCode:0]"), std::string::npos);
+}
+
+TEST(RemoteConfigFetchFailure, ServerThatNeverAnswersEndsInFailureReport) {
+    // A listening socket that nobody serves: the connection opens, no answer comes.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    SetServerHostForTests("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+
+    RecordingWindow window;
+    ConfigFetchLimits limits;
+    limits.m_nStallSeconds = 1;
+    EXPECT_FALSE(RunConfigurationStep(window.Dialog(), limits));
+    EXPECT_EQ(window.Performed(), kFailureReport);
+    EXPECT_NE(CloseAndReadLog().find("[res:28, httpStatusCode:0]"), std::string::npos);
+    ::close(listener);
+}
+
+TEST(RemoteConfigWrite, ChunksAppendRawBytesAndNoUserDataRefuses) {
+    RemoteConfigResponse response;
+    char first[] = "a=\xE9";
+    char second[] = "\x9B\xAA";
+    EXPECT_EQ(CGameRemoteConfig::OnWriteConfigData(first, 1, 3, &response), 3u);
+    EXPECT_EQ(CGameRemoteConfig::OnWriteConfigData(second, 2, 1, &response), 2u);
+    EXPECT_EQ(response.m_strBody, "a=\xE9\x9B\xAA");
+    EXPECT_EQ(CGameRemoteConfig::OnWriteConfigData(first, 1, 3, nullptr), 0u);
+}
+
+TEST(TextConversion, Utf8PassesUnchangedUpToTheFirstZero) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"更新已完成 ascii", "更新已完成 ascii"},
+        {std::string("ab\0cd", 5), "ab"},
+        {std::string("\0x", 2), ""},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(CGameRemoteConfig::StringToCString(text), expected);
+        EXPECT_EQ(CGameRemoteConfig::CStringToString(text), expected);
+    }
+}
