@@ -10,6 +10,9 @@ std::int64_t g_resumeOffset = 0;
 std::int64_t g_totalSize = 0;
 std::int64_t g_downloadedSize = 0;
 std::mutex& g_csDownloadCounters = *new std::mutex;
+std::string g_strDownloadUrlHash;
+std::string g_strDownloadValidator;
+bool g_bDownloadStateOwned = false;
 
 std::string g_szDownloadProgress;
 std::string g_szUnzipProgress;

@@ -23,6 +23,14 @@ extern std::int64_t g_totalSize;
 extern std::int64_t g_downloadedSize;
 extern std::mutex& g_csDownloadCounters;
 
+// What the bytes in the archive file are a prefix of: the SHA-256 of the address they
+// came from and the validator (ETag or Last-Modified) the server gave for them; empty
+// when unknown. Set once this run's download has settled the resume state; until then
+// a close leaves the saved state as it is. All three under g_csDownloadCounters.
+extern std::string g_strDownloadUrlHash;
+extern std::string g_strDownloadValidator;
+extern bool g_bDownloadStateOwned;
+
 // The texts of the last download and extraction progress reports.
 extern std::string g_szDownloadProgress;
 extern std::string g_szUnzipProgress;

@@ -1,0 +1,104 @@
+// CGameRemoteConfig::OnDownLoad: the archive download step of the update worker.
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <memory>
+
+#include "app/CWebApp.h"
+#include "app/ReportShapes.h"
+#include "foundation/Constants.h"
+#include "foundation/Logger.h"
+#include "foundation/SystemInfo.h"
+#include "foundation/WebLogger.h"
+#include "install/ArchiveFile.h"
+#include "install/ArchiveTransfer.h"
+#include "install/CGameRemoteConfig.h"
+#include "install/InstallState.h"
+#include "install/ResumeState.h"
+
+namespace {
+
+constexpr const char* kFunction = "CGameRemoteConfig::OnDownLoad";
+
+void ReplaceAll(std::string& text, const std::string& placeholder, const std::string& value) {
+    for (std::size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + value.size())) {
+        text.replace(at, placeholder.size(), value);
+    }
+}
+
+// Once the archive is installed (and deleted), the resume state must not describe it any
+// more, or the next update would take the missing file for a finished download.
+int InstallArchive(const std::string& archivePath, CWebDlg* pMainDlg) {
+    const int result = CGameRemoteConfig::GetInstance()->UnzipFile(archivePath, pMainDlg);
+    if (result) {
+        StoreDownloadState(0, 0, "", "");
+    }
+    return result;
+}
+
+std::string BuildArchiveUrl(std::string address, const std::string& version) {
+    ReplaceAll(address, "{ditch_name}", g_strDitchName);
+    ReplaceAll(address, "{version}", version);
+    return address;
+}
+
+}  // namespace
+
+int CGameRemoteConfig::OnDownLoad(CWebDlg* pMainDlg) {
+    Logger* log = Logger::GetInstance();
+    log->Info("OnDownLoad begin", kFunction, __FILE__, __LINE__);
+    if (!pMainDlg) {
+        log->Error("lpParameter is NULL!", kFunction, __FILE__, __LINE__);
+        return 0;
+    }
+    const std::string archivePath = fmt::format("{}/vk.zip", theApp.GetInstallPath());
+    log->Info(archivePath, kFunction, __FILE__, __LINE__);
+
+    ArchiveFile archive;
+    if (!archive.Open(archivePath)) {
+        log->Error("install_dir is NULL!", kFunction, __FILE__, __LINE__);
+        return 0;
+    }
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    if (!curl) {
+        log->Error("curl is NULL!", kFunction, __FILE__, __LINE__);
+        return 0;
+    }
+    const char* urlKey = SystemInfo::GetInstance().IsWow64() ? "ClientDownloadUrl" : "Client32DownloadUrl";
+    const auto address = g_mapRemoteConfig.find(urlKey);
+    if (address == g_mapRemoteConfig.end()) {
+        log->Error("ClientDownloadUrl is NotFound!", kFunction, __FILE__, __LINE__);
+        return 0;
+    }
+    const auto version = g_mapRemoteConfig.find("ClientVersion");
+    if (version == g_mapRemoteConfig.end()) {
+        log->Error("ClientVersion is NotFound!", kFunction, __FILE__, __LINE__);
+        return 0;
+    }
+    const std::string url = BuildArchiveUrl(address->second, version->second);
+    log->Info(url, kFunction, __FILE__, __LINE__);
+    WebLogger::GetInstance()->LogEvent(LOG_EVENT_DOWNLOAD_START);
+    WebLogger::GetInstance()->Log("game download start, download url:" + url);
+
+    ArchiveTransfer::Outcome outcome = ArchiveTransfer::TRANSFER_FAILED;
+    {
+        ArchiveTransfer transfer(curl.get(), archive.Get(), url, pMainDlg);
+        outcome = transfer.Run();
+    }
+    if (outcome == ArchiveTransfer::TRANSFER_FAILED) {
+        ReportFailure("更新失败,请检查网络");
+        log->Info("download is error!", kFunction, __FILE__, __LINE__);
+        WebLogger::GetInstance()->Log("game download failed");
+        return 0;
+    }
+    // The install steps read the archive: it is closed, with every byte flushed, first.
+    curl.reset();
+    archive.Close();
+    if (outcome == ArchiveTransfer::ARCHIVE_DOWNLOADED) {
+        WebLogger::GetInstance()->LogEvent(LOG_EVENT_UNZIP_START);
+        WebLogger::GetInstance()->Log("game download success");
+        log->Info("download is finish", kFunction, __FILE__, __LINE__);
+    }
+    return InstallArchive(archivePath, pMainDlg);
+}

@@ -1,0 +1,94 @@
+// One run's transfer of the game archive into the archive file: the resume decision,
+// the request and the libcurl callbacks' per-answer checks.
+//
+// The archive file only ever holds a prefix of the archive that the resume state names
+// (the address and the server's validator): a new archive's identity is stored before
+// its first byte is written, a resumed request carries that validator in If-Range, and
+// only the body of an answer that continues the file exactly reaches it. So the file's
+// own size is where a run resumes, whatever offset an earlier close managed to save.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+class ArchiveTransfer;
+class CWebDlg;
+
+// User data of the write callback (CGameRemoteConfig::OnWriteFileData).
+struct DownloadFileData {
+    std::FILE* m_pFile = nullptr;
+    // Decides whether an answer's body may reach the file; none: every block is written.
+    ArchiveTransfer* m_pTransfer = nullptr;
+};
+
+// User data of the progress callback (CGameRemoteConfig::OnDownloadProgress).
+struct DownloadProgressData {
+    CWebDlg* m_pMainDlg = nullptr;
+    // Counters follow only an answer whose body reaches the file; none: every notice.
+    ArchiveTransfer* m_pTransfer = nullptr;
+};
+
+class ArchiveTransfer {
+public:
+    enum Outcome { ARCHIVE_COMPLETE, ARCHIVE_DOWNLOADED, TRANSFER_FAILED };
+
+    // No byte for this long fails the transfer, as does a connect that takes longer.
+    static constexpr long kStallSeconds = 30;
+    static constexpr long kReceiveBufferSize = 512 * 1024;
+    static constexpr long kMaxRedirects = 10;
+
+    // `archive` is the open archive file; the handle and the file stay the caller's.
+    ArchiveTransfer(CURL* curl, std::FILE* archive, std::string url, CWebDlg* pMainDlg);
+    ~ArchiveTransfer();
+    ArchiveTransfer(const ArchiveTransfer&) = delete;
+    ArchiveTransfer& operator=(const ArchiveTransfer&) = delete;
+
+    void SetStallSeconds(long seconds) { m_nStallSeconds = seconds; }
+
+    // Decides where to resume and transfers. ARCHIVE_COMPLETE: the file already holds
+    // the whole archive and no request was made.
+    Outcome Run();
+    CURLcode Result() const { return m_result; }
+    long Status() const { return m_status; }
+
+    // For the write callback: true when the current answer's body may reach the file.
+    bool AcceptBody();
+    // For the progress callback: true once the current answer's body reaches the file.
+    bool BodyAccepted() const { return m_bBodyChecked && m_bBodyAccepted; }
+
+private:
+    std::int64_t ChooseResumePoint(std::int64_t* total);
+    bool StartFromEmptyFile();
+    bool Perform(std::int64_t from);
+    bool CheckAnswer();
+    bool RangeContinuesFile() const;
+    std::string AnswerValidator() const;
+    void OnHeaderLine(std::string_view line);
+    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* userData);
+
+    CURL* m_curl;
+    std::FILE* m_pFile;
+    std::string m_strUrl;
+    std::string m_strUrlHash;
+    long m_nStallSeconds = kStallSeconds;
+    DownloadFileData m_fileData;
+    DownloadProgressData m_progressData;
+    curl_slist* m_pIfRange = nullptr;
+    std::string m_strSavedValidator;
+
+    // The current request and its last answer's headers.
+    std::int64_t m_resumeFrom = 0;
+    std::string m_strEtag;
+    std::string m_strLastModified;
+    std::string m_strContentRange;
+    bool m_bBodyChecked = false;
+    bool m_bBodyAccepted = false;
+    bool m_bArchiveChanged = false;
+
+    CURLcode m_result = CURLE_OK;
+    long m_status = 0;
+};

@@ -1,0 +1,52 @@
+// The libcurl callbacks of the archive transfer: file writes, counters and progress reports.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "app/ReportShapes.h"
+#include "install/ArchiveTransfer.h"
+#include "install/CGameRemoteConfig.h"
+#include "install/InstallState.h"
+
+std::size_t CGameRemoteConfig::OnWriteFileData(void* data, std::size_t size, std::size_t count,
+                                               void* userData) {
+    const auto* fileData = static_cast<const DownloadFileData*>(userData);
+    if (!fileData || !fileData->m_pFile) {
+        return 0;
+    }
+    // The body of an error page, or of an answer that does not continue the file, never
+    // reaches the archive.
+    if (fileData->m_pTransfer && !fileData->m_pTransfer->AcceptBody()) {
+        return 0;
+    }
+    return std::fwrite(data, size, count, fileData->m_pFile);
+}
+
+int CGameRemoteConfig::OnDownloadProgress(void* userData, std::int64_t dlTotal, std::int64_t dlNow,
+                                          std::int64_t, std::int64_t) {
+    const auto* progressData = static_cast<const DownloadProgressData*>(userData);
+    // Notices about a connect, a redirect or a rejected answer say nothing about the
+    // archive: counted in, they would make a failed resume look like a finished download.
+    const bool archiveFlows = !progressData || !progressData->m_pTransfer ||
+                              progressData->m_pTransfer->BodyAccepted();
+    std::int64_t downloaded = 0;
+    std::int64_t total = 0;
+    if (archiveFlows) {
+        std::lock_guard counters(g_csDownloadCounters);
+        g_downloadedSize = g_resumeOffset + dlNow;
+        // An unknown size keeps the total known so far rather than shrinking it to the offset.
+        if (dlTotal != 0) {
+            g_totalSize = g_resumeOffset + dlTotal;
+        }
+        downloaded = g_downloadedSize;
+        total = g_totalSize;
+    }
+    int percent = 0;
+    if (archiveFlows && dlTotal != 0 && total != 0) {
+        percent = static_cast<int>(std::min<std::int64_t>(downloaded * 100 / total, 100));
+    }
+    g_szDownloadProgress = fmt::format("{}%", percent);
+    ReportDownloadProgress(percent, g_szDownloadProgress);
+    return 0;
+}

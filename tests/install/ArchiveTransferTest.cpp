@@ -1,0 +1,348 @@
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/CWebApp.h"
+#include "foundation/Logger.h"
+#include "install/CGameRemoteConfig.h"
+#include "install/InstallState.h"
+#include "install/ResumeState.h"
+#include "support/ArchiveServer.h"
+#include "support/DownloadRun.h"
+#include "support/TempDir.h"
+
+namespace {
+
+constexpr std::size_t kSize = 1024 * 1024;
+constexpr std::int64_t kHalf = kSize / 2;
+const std::string kEtag = "\"v1\"";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+class ArchiveTransferTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        theApp.SettleFolders(m_install.Path());
+        m_archive = MakeArchiveBytes(kSize, 1);
+        m_server.SetArchive(m_archive, kEtag);
+    }
+
+    std::string Start() {
+        m_server.Start();
+        m_url = m_server.ArchiveUrl();
+        return m_url;
+    }
+
+    // One launcher run: the state loaded at the start, the transfer, the save at the close.
+    DownloadRunResult Run(const std::string& url, long stallSeconds = ArchiveTransfer::kStallSeconds) {
+        BeginLauncherRun();
+        const DownloadRunResult run = TransferArchive(url, stallSeconds);
+        CGameRemoteConfig::GetInstance()->SaveDownloadState();
+        return run;
+    }
+
+    // A first run that the server cuts off after `bytes`.
+    void RunInterruptedAt(std::int64_t bytes) {
+        m_server.SetDropAfter(bytes);
+        const DownloadRunResult run = Run(m_url);
+        m_server.SetDropAfter(-1);
+        ASSERT_EQ(run.outcome, ArchiveTransfer::TRANSFER_FAILED);
+        ASSERT_EQ(run.result, CURLE_PARTIAL_FILE);
+        ASSERT_EQ(OnDisk(), m_archive.substr(0, bytes));
+    }
+
+    std::string ArchivePath() const { return m_install.Path() + "/vk.zip"; }
+    std::string StatePath() const { return m_install.Path() + "/tempdownload.dat"; }
+    std::string OnDisk() const { return ReadFile(ArchivePath()); }
+    std::string LastRange() const { return m_server.ArchiveRequests().back().range; }
+
+    TempDir m_install;
+    ArchiveServer m_server;
+    std::string m_archive;
+    std::string m_url;
+};
+
+std::string CloseLogAndRead() {
+    Logger::GetInstance()->Close();
+    return ReadFile(Logger::LogFolder() + "/" + theApp.GetAppName() + ".log");
+}
+
+}  // namespace
+
+TEST_F(ArchiveTransferTest, FreshDownloadWritesTheArchiveAndItsIdentity) {
+    Start();
+    const DownloadRunResult run = Run(m_url);
+    EXPECT_EQ(run.outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED);
+    EXPECT_EQ(run.status, 200);
+    EXPECT_EQ(OnDisk(), m_archive);
+    EXPECT_EQ(LastRange(), "");
+    EXPECT_EQ(g_szDownloadProgress, "100%");
+    EXPECT_EQ(ReadFile(StatePath()), fmt::format("offset={0}\ntotalSize={0}\nurlSha256={1}\nvalidator={2}\n",
+                                                 kSize, HashDownloadUrl(m_url), kEtag));
+}
+
+TEST_F(ArchiveTransferTest, FreshDownloadStartsFromAnEmptyFile) {
+    Start();
+    WriteFile(ArchivePath(), std::string(1000, 'j'));
+    EXPECT_EQ(Run(m_url).outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED);
+    EXPECT_EQ(OnDisk(), m_archive);
+}
+
+TEST_F(ArchiveTransferTest, InterruptedDownloadResumesWithRangeAndIfRange) {
+    Start();
+    RunInterruptedAt(kHalf);
+    const DownloadRunResult run = Run(m_url);
+    EXPECT_EQ(run.outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED);
+    EXPECT_EQ(run.status, 206);
+    EXPECT_EQ(OnDisk(), m_archive);
+    const ArchiveServer::Seen resumed = m_server.ArchiveRequests().back();
+    EXPECT_EQ(resumed.range, fmt::format("bytes={}-", kHalf));
+    EXPECT_EQ(resumed.ifRange, kEtag);
+    EXPECT_NE(CloseLogAndRead().find(fmt::format("] 断点续传开始: {}/{}\n", kHalf, kSize)), std::string::npos);
+}
+
+TEST_F(ArchiveTransferTest, ValidatorSentBackIsTheOneTheServerGave) {
+    struct Case {
+        const char* etag;
+        const char* lastModified;
+        const char* ifRange;  // empty: the download starts over
+    };
+    const std::vector<Case> cases = {
+        {"\"strong\"", "Wed, 21 Oct 2015 07:28:00 GMT", "\"strong\""},
+        {"", "Wed, 21 Oct 2015 07:28:00 GMT", "Wed, 21 Oct 2015 07:28:00 GMT"},
+        {"W/\"weak\"", "Wed, 21 Oct 2015 07:28:00 GMT", "Wed, 21 Oct 2015 07:28:00 GMT"},
+        {"W/\"weak\"", "", ""},
+        {"", "", ""},
+    };
+    Start();
+    for (const Case& c : cases) {
+        std::filesystem::remove(ArchivePath());
+        std::filesystem::remove(StatePath());
+        m_server.SetArchive(m_archive, c.etag, c.lastModified);
+        RunInterruptedAt(kHalf);
+        EXPECT_EQ(Run(m_url).outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED) << c.etag;
+        EXPECT_EQ(OnDisk(), m_archive) << c.etag;
+        const ArchiveServer::Seen last = m_server.ArchiveRequests().back();
+        EXPECT_EQ(last.ifRange, c.ifRange) << c.etag;
+        EXPECT_EQ(last.range, *c.ifRange ? fmt::format("bytes={}-", kHalf) : "") << c.etag;
+    }
+}
+
+TEST_F(ArchiveTransferTest, RejectedAnswersNeverReachTheArchive) {
+    struct Case {
+        int status;
+        const char* body;
+        bool nextRunResumes;
+    };
+    const std::vector<Case> cases = {
+        {404, "<html><body>404 Not Found</body></html>", true},
+        {403, "<html>forbidden</html>", true},
+        {503, "<html>try later</html>", true},
+        {204, "", true},
+        {416, "<html>range not satisfiable</html>", false},
+    };
+    Start();
+    for (const Case& c : cases) {
+        std::filesystem::remove(ArchivePath());
+        std::filesystem::remove(StatePath());
+        RunInterruptedAt(kHalf);
+        m_server.SetErrorStatus(c.status, c.body);
+        const DownloadRunResult rejected = Run(m_url);
+        m_server.SetErrorStatus(0);
+        EXPECT_EQ(rejected.outcome, ArchiveTransfer::TRANSFER_FAILED) << c.status;
+        EXPECT_EQ(rejected.status, c.status);
+        EXPECT_EQ(OnDisk(), m_archive.substr(0, kHalf)) << c.status;
+
+        EXPECT_EQ(Run(m_url).outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED) << c.status;
+        EXPECT_EQ(OnDisk(), m_archive) << c.status;
+        EXPECT_EQ(LastRange(), c.nextRunResumes ? fmt::format("bytes={}-", kHalf) : "") << c.status;
+    }
+}
+
+TEST_F(ArchiveTransferTest, OffsetPastTheServersArchiveFailsWith416AndTheNextRunStartsOver) {
+    Start();
+    WriteFile(ArchivePath(), m_archive);
+    WriteFile(StatePath(), FormatResumeState(kSize, 0, HashDownloadUrl(m_url), kEtag));
+    const DownloadRunResult rejected = Run(m_url);
+    EXPECT_EQ(rejected.outcome, ArchiveTransfer::TRANSFER_FAILED);
+    EXPECT_EQ(rejected.result, CURLE_OK);
+    EXPECT_EQ(rejected.status, 416);
+    EXPECT_EQ(LastRange(), fmt::format("bytes={}-", kSize));
+    EXPECT_EQ(OnDisk(), m_archive);
+
+    EXPECT_EQ(Run(m_url).outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED);
+    EXPECT_EQ(LastRange(), "");
+    EXPECT_EQ(OnDisk(), m_archive);
+}
+
+TEST_F(ArchiveTransferTest, ServerIgnoringRangesRestartsTheFileInTheSameRun) {
+    Start();
+    RunInterruptedAt(kHalf);
+    m_server.SetIgnoreRanges(true);
+    const DownloadRunResult run = Run(m_url);
+    EXPECT_EQ(run.outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED);
+    EXPECT_EQ(run.status, 200);
+    EXPECT_EQ(OnDisk(), m_archive);
+    const std::vector<ArchiveServer::Seen> requests = m_server.ArchiveRequests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].range, fmt::format("bytes={}-", kHalf));
+    EXPECT_EQ(requests[2].range, "");
+}
+
+TEST_F(ArchiveTransferTest, ArchiveChangedOnTheServerIsDownloadedAnew) {
+    const std::string changed = MakeArchiveBytes(kSize + 4096, 2);
+    for (const bool serverHonoursIfRange : {true, false}) {
+        TempDir install;
+        theApp.SettleFolders(install.Path());
+        ArchiveServer server;
+        server.SetArchive(m_archive, kEtag);
+        const std::string url = server.Start() + "/vk.zip";
+        server.SetDropAfter(kHalf);
+        ASSERT_EQ(Run(url).outcome, ArchiveTransfer::TRANSFER_FAILED);
+        server.SetDropAfter(-1);
+
+        server.SetArchive(changed, "\"v2\"");
+        server.SetIgnoreIfRange(!serverHonoursIfRange);
+        const DownloadRunResult run = Run(url);
+        EXPECT_EQ(run.outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED) << serverHonoursIfRange;
+        EXPECT_EQ(ReadFile(install.Path() + "/vk.zip"), changed) << serverHonoursIfRange;
+        EXPECT_EQ(server.ArchiveRequests().back().range, "") << serverHonoursIfRange;
+    }
+}
+
+TEST_F(ArchiveTransferTest, ArchiveBehindAnotherAddressIsDownloadedAnew) {
+    Start();
+    RunInterruptedAt(kHalf);
+    const std::string changed = MakeArchiveBytes(kSize, 3);
+    m_server.SetArchive(changed, kEtag);
+    EXPECT_EQ(Run(m_url + "?version=2").outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED);
+    EXPECT_EQ(LastRange(), "");
+    EXPECT_EQ(OnDisk(), changed);
+}
+
+TEST_F(ArchiveTransferTest, SavedStateAndFileOnDiskMustAgreeBeforeAResume) {
+    Start();
+    const std::string hash = HashDownloadUrl(m_url);
+    const std::int64_t quarter = kSize / 4;
+    const std::int64_t threeQuarters = 3 * kSize / 4;
+    struct Case {
+        const char* what;
+        std::string state;
+        std::int64_t fileBytes;  // of the archive; -1: no file
+        std::string extraBytes;  // after them
+        std::int64_t resumeFrom;  // 0: no range asked for
+    };
+    const std::vector<Case> cases = {
+        {"state and file agree", FormatResumeState(kHalf, kSize, hash, kEtag), kHalf, "", kHalf},
+        {"file shorter than the offset", FormatResumeState(kHalf, kSize, hash, kEtag), quarter, "", quarter},
+        {"file longer than the offset", FormatResumeState(kHalf, kSize, hash, kEtag), threeQuarters, "",
+         threeQuarters},
+        {"file missing", FormatResumeState(kHalf, kSize, hash, kEtag), -1, "", 0},
+        {"empty file", FormatResumeState(kHalf, kSize, hash, kEtag), 0, "", 0},
+        {"file longer than the archive", FormatResumeState(kHalf, kSize, hash, kEtag), kSize, "junk", 0},
+        {"complete by offset, file short", FormatResumeState(kSize, kSize, hash, kEtag), kHalf, "", kHalf},
+        {"state of an older launcher", FormatResumeState(kHalf, kSize, "", ""), kHalf, "", 0},
+        {"state of another address", FormatResumeState(kHalf, kSize, HashDownloadUrl(m_url + "x"), kEtag),
+         kHalf, "", 0},
+        {"state without validator", FormatResumeState(kHalf, kSize, hash, ""), kHalf, "", 0},
+        {"garbage numbers", "offset=abc\ntotalSize=-x\nurlSha256=" + hash + "\nvalidator=" + kEtag + "\n",
+         kHalf, "", kHalf},
+        {"negative offset", FormatResumeState(-5, kSize, hash, kEtag), kHalf, "", kHalf},
+        {"first line too long", std::string(120, 'o') + "\n" + FormatResumeState(kHalf, kSize, hash, kEtag),
+         kHalf, "", 0},
+        {"no state file", "", kHalf, "", 0},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(ArchivePath());
+        std::filesystem::remove(StatePath());
+        if (!c.state.empty()) {
+            WriteFile(StatePath(), c.state);
+        }
+        if (c.fileBytes >= 0) {
+            WriteFile(ArchivePath(), m_archive.substr(0, c.fileBytes) + c.extraBytes);
+        }
+        EXPECT_EQ(Run(m_url).outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED) << c.what;
+        EXPECT_EQ(LastRange(), c.resumeFrom ? fmt::format("bytes={}-", c.resumeFrom) : "") << c.what;
+        EXPECT_EQ(OnDisk(), m_archive) << c.what;
+    }
+}
+
+TEST_F(ArchiveTransferTest, CompleteArchiveOnDiskNeedsNoRequest) {
+    Start();
+    WriteFile(ArchivePath(), m_archive);
+    WriteFile(StatePath(), FormatResumeState(kSize, kSize, HashDownloadUrl(m_url), kEtag));
+    EXPECT_EQ(Run(m_url).outcome, ArchiveTransfer::ARCHIVE_COMPLETE);
+    EXPECT_TRUE(m_server.ArchiveRequests().empty());
+    EXPECT_EQ(OnDisk(), m_archive);
+}
+
+TEST_F(ArchiveTransferTest, LargeOffsetsAreAskedForExactly) {
+    Start();
+    for (const std::int64_t offset : {std::int64_t{3'000'000'000}, std::int64_t{5'000'000'000}}) {
+        WriteFile(ArchivePath(), "");
+        std::filesystem::resize_file(ArchivePath(), static_cast<std::uintmax_t>(offset));
+        WriteFile(StatePath(), FormatResumeState(offset, 6'000'000'000, HashDownloadUrl(m_url), kEtag));
+        Run(m_url);
+        EXPECT_EQ(LastRange(), fmt::format("bytes={}-", offset));
+        EXPECT_EQ(m_server.ArchiveRequests().back().ifRange, kEtag);
+    }
+}
+
+TEST_F(ArchiveTransferTest, RedirectsAreFollowedOverHttpOnly) {
+    httplib::Server& routes = m_server.Loopback().Server();
+    routes.Get("/moved", [](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("/vk.zip");
+    });
+    routes.Get("/to-ftp", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("ftp" + m_server.ArchiveUrl().substr(4));
+    });
+    routes.Get("/to-file", [](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("file:///etc/passwd");
+    });
+    routes.Get("/loop", [](const httplib::Request&, httplib::Response& response) {
+        response.set_redirect("/loop");
+    });
+    const std::string base = m_server.Start();
+    struct Case {
+        const char* path;
+        CURLcode result;
+    };
+    for (const Case& c : {Case{"/moved", CURLE_OK}, Case{"/to-ftp", CURLE_UNSUPPORTED_PROTOCOL},
+                          Case{"/to-file", CURLE_UNSUPPORTED_PROTOCOL},
+                          Case{"/loop", CURLE_TOO_MANY_REDIRECTS}}) {
+        std::filesystem::remove(ArchivePath());
+        std::filesystem::remove(StatePath());
+        const DownloadRunResult run = Run(base + c.path);
+        EXPECT_EQ(run.result, c.result) << c.path;
+        EXPECT_EQ(OnDisk(), c.result == CURLE_OK ? m_archive : "") << c.path;
+    }
+}
+
+TEST_F(ArchiveTransferTest, StalledTransferFailsAndTheNextRunResumes) {
+    Start();
+    m_server.SetStallAfter(kHalf);
+    const auto before = std::chrono::steady_clock::now();
+    const DownloadRunResult stalled = Run(m_url, 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
+    EXPECT_EQ(stalled.outcome, ArchiveTransfer::TRANSFER_FAILED);
+    EXPECT_EQ(stalled.result, CURLE_OPERATION_TIMEDOUT);
+    EXPECT_EQ(OnDisk(), m_archive.substr(0, kHalf));
+
+    m_server.SetStallAfter(-1);
+    EXPECT_EQ(Run(m_url).outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED);
+    EXPECT_EQ(LastRange(), fmt::format("bytes={}-", kHalf));
+    EXPECT_EQ(OnDisk(), m_archive);
+}

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+#include "app/ProgressChannel.h"
+#include "install/ArchiveTransfer.h"
+#include "install/CGameRemoteConfig.h"
+#include "install/InstallState.h"
+#include "support/TempDir.h"
+
+namespace {
+
+class WakeAlways : public IProgressWindow {
+public:
+    bool PostProgressWake() override { return true; }
+};
+
+// Every request the worker posted while the channel was open, oldest first.
+std::vector<ProgressRequest> TakeAll() {
+    std::vector<ProgressRequest> requests;
+    ProgressRequest request;
+    while (g_progressChannel.Take(request)) {
+        requests.push_back(request);
+    }
+    return requests;
+}
+
+void SetCounters(std::int64_t resumeOffset, std::int64_t total) {
+    std::lock_guard counters(g_csDownloadCounters);
+    g_resumeOffset = resumeOffset;
+    g_totalSize = total;
+    g_downloadedSize = 0;
+}
+
+}  // namespace
+
+TEST(DownloadProgress, CountersPercentAndReportFollowEachNotice) {
+    struct Case {
+        std::int64_t resumeOffset, loadedTotal, dlTotal, dlNow;
+        std::int64_t downloaded, total;
+        const char* text;
+        int percent;
+    };
+    const std::vector<Case> cases = {
+        {50, 200, 150, 25, 75, 200, "37%", 37},
+        {1000, 5000, 4000, 0, 1000, 5000, "20%", 20},
+        {0, 0, 0, 0, 0, 0, "0%", 0},
+        {0, 0, 100, 150, 150, 100, "100%", 100},
+        {3'000'000'000, 5'000'000'000, 2'000'000'000, 1'000'000'000, 4'000'000'000, 5'000'000'000, "80%", 80},
+        // Unknown size: the total known so far stays.
+        {5000, 9000, 0, 10, 5010, 9000, "0%", 0},
+        // Far more bytes than announced stays at 100, never wraps.
+        {0, 0, 1, 50'000'000'000, 50'000'000'000, 1, "100%", 100},
+    };
+    WakeAlways window;
+    g_progressChannel.Open(&window);
+    for (const Case& c : cases) {
+        SetCounters(c.resumeOffset, c.loadedTotal);
+        EXPECT_EQ(CGameRemoteConfig::OnDownloadProgress(nullptr, c.dlTotal, c.dlNow, 7, 3), 0);
+        {
+            std::lock_guard counters(g_csDownloadCounters);
+            EXPECT_EQ(g_downloadedSize, c.downloaded) << c.text;
+            EXPECT_EQ(g_totalSize, c.total) << c.text;
+        }
+        EXPECT_EQ(g_szDownloadProgress, c.text);
+        const std::vector<ProgressRequest> requests = TakeAll();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].m_nKind, PROGRESS_UPDATE);
+        EXPECT_EQ(requests[0].m_strText1, "");
+        EXPECT_EQ(requests[0].m_strText2, c.text);
+        EXPECT_EQ(requests[0].m_nPercent, c.percent);
+        EXPECT_EQ(requests[0].m_bDownloading, 1);
+        EXPECT_EQ(requests[1].m_nKind, PROGRESS_SHOW_CONTROLS);
+        EXPECT_EQ(requests[1].m_nShowText, SW_HIDE);
+        EXPECT_EQ(requests[1].m_nShowStatus, SW_SHOW);
+        EXPECT_EQ(requests[1].m_nShowPercent, SW_SHOW);
+    }
+    g_progressChannel.Close();
+}
+
+TEST(DownloadWrite, WithoutFileTheBlockIsRefused) {
+    char block[16] = {};
+    EXPECT_EQ(CGameRemoteConfig::OnWriteFileData(block, 1, sizeof block, nullptr), 0u);
+    DownloadFileData noFile;
+    EXPECT_EQ(CGameRemoteConfig::OnWriteFileData(block, 1, sizeof block, &noFile), 0u);
+}
+
+TEST(DownloadWrite, WritesTheWholeBlock) {
+    TempDir folder;
+    const std::string path = folder.Path() + "/vk.zip";
+    DownloadFileData data;
+    data.m_pFile = std::fopen(path.c_str(), "ab");
+    ASSERT_NE(data.m_pFile, nullptr);
+    const std::string block = "PK\x03\x04 and more";
+    EXPECT_EQ(CGameRemoteConfig::OnWriteFileData(const_cast<char*>(block.data()), 1, block.size(), &data),
+              block.size());
+    std::fclose(data.m_pFile);
+    EXPECT_EQ(std::filesystem::file_size(path), block.size());
+}

@@ -1,0 +1,214 @@
+#include "support/ArchiveServer.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+constexpr std::size_t kChunk = 4 * 1024 * 1024;
+
+// "bytes=first-" or "bytes=first-last"; false for anything else (served whole).
+bool ParseRange(const std::string& value, std::int64_t& first, std::int64_t& last) {
+    char tail = 0;
+    long long a = 0;
+    long long b = -1;
+    if (std::sscanf(value.c_str(), "bytes=%lld-%lld%c", &a, &b, &tail) == 2 ||
+        std::sscanf(value.c_str(), "bytes=%lld-%c", &a, &tail) == 1) {
+        first = a;
+        last = b;
+        return a >= 0;
+    }
+    return false;
+}
+
+}  // namespace
+
+struct ArchiveServer::Body {
+    std::string owned;
+    void* mapped = nullptr;
+    std::size_t mappedLength = 0;
+    std::string_view bytes;
+
+    ~Body() {
+        if (mapped) {
+            ::munmap(mapped, mappedLength);
+        }
+    }
+};
+
+std::string MakeArchiveBytes(std::size_t size, unsigned seed) {
+    std::mt19937_64 random(seed);
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; i += 8) {
+        const std::uint64_t word = random();
+        std::memcpy(bytes.data() + i, &word, std::min<std::size_t>(8, size - i));
+    }
+    return bytes;
+}
+
+ArchiveServer::ArchiveServer() {
+    m_loopback.Server().Get("/vk.zip", [this](const httplib::Request& request, httplib::Response& response) {
+        Serve(request, response);
+    });
+    SetArchive("", "");
+}
+
+ArchiveServer::~ArchiveServer() { m_stopping = true; }
+
+std::string ArchiveServer::Start() { return m_loopback.Start(); }
+
+void ArchiveServer::SetArchive(std::string content, std::string etag, std::string lastModified) {
+    auto body = std::make_shared<Body>();
+    body->owned = std::move(content);
+    body->bytes = body->owned;
+    std::lock_guard lock(m_mutex);
+    m_settings.body = std::move(body);
+    m_settings.etag = std::move(etag);
+    m_settings.lastModified = std::move(lastModified);
+}
+
+void ArchiveServer::ServeFile(const std::string& path, std::string etag) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        throw std::runtime_error("cannot open " + path);
+    }
+    auto body = std::make_shared<Body>();
+    body->mappedLength = static_cast<std::size_t>(info.st_size);
+    body->mapped = ::mmap(nullptr, body->mappedLength, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (body->mapped == MAP_FAILED) {
+        body->mapped = nullptr;
+        throw std::runtime_error("cannot map " + path);
+    }
+    body->bytes = std::string_view(static_cast<const char*>(body->mapped), body->mappedLength);
+    std::lock_guard lock(m_mutex);
+    m_settings.body = std::move(body);
+    m_settings.etag = std::move(etag);
+    m_settings.lastModified.clear();
+}
+
+void ArchiveServer::SetIgnoreRanges(bool ignore) {
+    std::lock_guard lock(m_mutex);
+    m_settings.ignoreRanges = ignore;
+}
+
+void ArchiveServer::SetIgnoreIfRange(bool ignore) {
+    std::lock_guard lock(m_mutex);
+    m_settings.ignoreIfRange = ignore;
+}
+
+void ArchiveServer::SetErrorStatus(int status, std::string body) {
+    std::lock_guard lock(m_mutex);
+    m_settings.errorStatus = status;
+    m_settings.errorBody = std::move(body);
+}
+
+void ArchiveServer::SetDropAfter(std::int64_t bytes) {
+    std::lock_guard lock(m_mutex);
+    m_settings.dropAfter = bytes;
+}
+
+void ArchiveServer::SetStallAfter(std::int64_t bytes) {
+    std::lock_guard lock(m_mutex);
+    m_settings.stallAfter = bytes;
+}
+
+void ArchiveServer::SetBytesPerSecond(std::int64_t rate) {
+    std::lock_guard lock(m_mutex);
+    m_settings.bytesPerSecond = rate;
+}
+
+std::vector<ArchiveServer::Seen> ArchiveServer::ArchiveRequests() const {
+    std::lock_guard lock(m_mutex);
+    return m_seen;
+}
+
+void ArchiveServer::Serve(const httplib::Request& request, httplib::Response& response) {
+    // httplib 0.11 cuts every answer to the request's Range header, error pages and
+    // whole-archive answers included; this server answers ranges itself. The request
+    // object is the server's own, not const.
+    const_cast<httplib::Request&>(request).ranges.clear();
+    Settings settings;
+    {
+        std::lock_guard lock(m_mutex);
+        settings = m_settings;
+        m_seen.push_back({request.get_header_value("Range"), request.get_header_value("If-Range")});
+    }
+    if (settings.errorStatus != 0) {
+        response.status = settings.errorStatus;
+        response.set_content(settings.errorBody, "text/html");
+        return;
+    }
+    if (!settings.etag.empty()) {
+        response.set_header("ETag", settings.etag);
+    }
+    if (!settings.lastModified.empty()) {
+        response.set_header("Last-Modified", settings.lastModified);
+    }
+    const auto size = static_cast<std::int64_t>(settings.body->bytes.size());
+    std::int64_t first = 0;
+    std::int64_t last = size - 1;
+    const std::string ifRange = request.get_header_value("If-Range");
+    const bool sameArchive = ifRange.empty() || settings.ignoreIfRange ||
+                             (ifRange == settings.etag && ifRange.rfind("W/", 0) != 0) ||
+                             ifRange == settings.lastModified;
+    response.status = 200;
+    if (!settings.ignoreRanges && sameArchive && request.has_header("Range") &&
+        ParseRange(request.get_header_value("Range"), first, last)) {
+        if (first >= size) {
+            response.status = 416;
+            response.set_header("Content-Range", "bytes */" + std::to_string(size));
+            return;
+        }
+        last = (last < 0 || last >= size) ? size - 1 : last;
+        response.status = 206;
+        response.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                                 std::to_string(last) + "/" + std::to_string(size));
+    } else {
+        first = 0;
+        last = size - 1;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    response.set_content_provider(
+        static_cast<std::size_t>(last - first + 1), "application/zip",
+        [this, settings, first, start](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            return SendBody(settings, first, static_cast<std::int64_t>(offset), length, start, sink);
+        });
+}
+
+bool ArchiveServer::SendBody(const Settings& settings, std::int64_t first, std::int64_t sent,
+                             std::size_t length, std::chrono::steady_clock::time_point start,
+                             httplib::DataSink& sink) {
+    if (settings.dropAfter >= 0 && sent >= settings.dropAfter) {
+        return false;
+    }
+    if (settings.stallAfter >= 0 && sent >= settings.stallAfter) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!m_stopping && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    std::size_t chunk = std::min(length, kChunk);
+    for (const std::int64_t limit : {settings.dropAfter, settings.stallAfter}) {
+        if (limit >= 0) {
+            chunk = std::min(chunk, static_cast<std::size_t>(limit - sent));
+        }
+    }
+    if (settings.bytesPerSecond > 0) {
+        chunk = std::min(chunk, static_cast<std::size_t>(std::max<std::int64_t>(settings.bytesPerSecond / 50, 1)));
+        std::this_thread::sleep_until(start + std::chrono::microseconds(sent * 1'000'000 / settings.bytesPerSecond));
+    }
+    return sink.write(settings.body->bytes.data() + first + sent, chunk);
+}
