@@ -3,9 +3,14 @@
 #include <chrono>
 
 LoopbackServer::LoopbackServer() {
-    m_server.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+    // Without it, headers and body leave in two segments and every answer waits ~40 ms
+    // for the client's delayed acknowledgement.
+    m_server.set_tcp_nodelay(true);
+    // Recorded on arrival: after the answer, two connections' threads could record out of order.
+    m_server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
         std::lock_guard lock(m_mutex);
         m_requests.push_back(req.target);
+        return httplib::Server::HandlerResponse::Unhandled;
     });
 }
 

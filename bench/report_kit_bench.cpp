@@ -1,0 +1,81 @@
+// Figures of the report path: what a caller pays per report, and how fast the kit
+// delivers to a server on loopback.
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "foundation/EndpointAddress.h"
+#include "foundation/SystemInfo.h"
+#include "foundation/WebLogger.h"
+#include "platform/HttpRequestKit.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MicrosecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main() {
+    httplib::Server server;
+    std::atomic<int> served{0};
+    server.Get(R"(/.*)", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content("ok", "text/plain");
+        ++served;
+    });
+    server.set_tcp_nodelay(true);
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    while (!server.is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+
+    constexpr int kReports = 200;
+    {
+        SetServerHostForTests(base);
+        WebLogger logger(SystemInfo::GetInstance());
+        auto start = Clock::now();
+        for (int i = 0; i < kReports; ++i) {
+            logger.Log("game download start, download url:http://cdn.example/vk_64.zip 下载");
+        }
+        std::printf("WebLogger::Log, caller cost: %.1f us per report\n", MicrosecondsSince(start) / kReports);
+        start = Clock::now();
+        while (served < kReports) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::printf("delivery to loopback: %.2f ms per report (%d reports)\n",
+                    MicrosecondsSince(start) / 1000.0 / kReports, kReports);
+    }
+    {
+        // A server that takes connections and never answers keeps the queue full.
+        httplib::Server hanging;
+        hanging.Get(R"(/.*)", [](const httplib::Request&, httplib::Response&) {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+        });
+        const int hangingPort = hanging.bind_to_any_port("127.0.0.1");
+        std::thread hangingServing([&] { hanging.listen_after_bind(); });
+        platform::HttpRequestKit kit;
+        const std::string hangingBase = "http://127.0.0.1:" + std::to_string(hangingPort);
+        const auto start = Clock::now();
+        int accepted = 0;
+        for (int i = 0; i < 100000; ++i) {
+            accepted += kit.AddRequest(hangingBase + "/r?i=" + std::to_string(i));
+        }
+        std::printf("HttpRequestKit::AddRequest with a full queue: %.2f us per call, %d of 100000 queued\n",
+                    MicrosecondsSince(start) / 100000, accepted);
+        const auto finishing = Clock::now();
+        kit.Finish();
+        std::printf("HttpRequestKit::Finish with a hanging server: %.0f ms\n", MicrosecondsSince(finishing) / 1000);
+        hanging.stop();
+        hangingServing.join();
+    }
+    server.stop();
+    serving.join();
+}
