@@ -14,18 +14,12 @@
 #include "install/ArchiveTransfer.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
+#include "install/ReplaceAll.h"
 #include "install/ResumeState.h"
 
 namespace {
 
 constexpr const char* kFunction = "CGameRemoteConfig::OnDownLoad";
-
-void ReplaceAll(std::string& text, const std::string& placeholder, const std::string& value) {
-    for (std::size_t at = text.find(placeholder); at != std::string::npos;
-         at = text.find(placeholder, at + value.size())) {
-        text.replace(at, placeholder.size(), value);
-    }
-}
 
 // Once the archive is installed (and deleted), the resume state must not describe it any
 // more, or the next update would take the missing file for a finished download.
@@ -37,10 +31,8 @@ int InstallArchive(const std::string& archivePath, CWebDlg* pMainDlg) {
     return result;
 }
 
-std::string BuildArchiveUrl(std::string address, const std::string& version) {
-    ReplaceAll(address, "{ditch_name}", g_strDitchName);
-    ReplaceAll(address, "{version}", version);
-    return address;
+std::string BuildArchiveUrl(const std::string& address, const std::string& version) {
+    return ReplaceAll(ReplaceAll(address, "{ditch_name}", g_strDitchName), "{version}", version);
 }
 
 }  // namespace

@@ -13,19 +13,12 @@
 #include "install/InstallState.h"
 #include "install/RemoteConfigBody.h"
 #include "install/RemoteConfigResponse.h"
+#include "install/ReplaceAll.h"
 #include "install/UpdateSteps.h"
 
 namespace {
 
 constexpr const char* kWorkerName = "CGameRemoteConfig::InitRemoteConfig";
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
 
 std::string ConfigValue(const std::string& key) {
     const auto found = g_mapRemoteConfig.find(key);

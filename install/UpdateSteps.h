@@ -4,6 +4,9 @@
 
 class CWebDlg;
 
+// Loads "offset" and "totalSize" of the resume state into g_resumeOffset and g_totalSize.
+void LoadResumeState();
+
 // Bounds of the configuration fetch, so that a server that never answers ends in the
 // failure report instead of a window waiting forever.
 struct ConfigFetchLimits {

@@ -1,9 +1,7 @@
 // The update worker: one run per launch, from the resume state to the ready mark.
 #include <fmt/format.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <mutex>
 
 #include "app/CWebApp.h"
 #include "app/CWebDlg.h"
@@ -18,14 +16,6 @@
 namespace {
 
 constexpr const char* kWorkerName = "CGameRemoteConfig::InitRemoteConfig";
-
-void LoadResumeState(CGameRemoteConfig& service) {
-    const std::int64_t offset = std::strtoll(service.ReadDownloadState("offset").c_str(), nullptr, 10);
-    const std::int64_t total = std::strtoll(service.ReadDownloadState("totalSize").c_str(), nullptr, 10);
-    std::lock_guard lock(g_csDownloadCounters);
-    g_resumeOffset = offset;
-    g_totalSize = total;
-}
 
 // The registration steps of a run that needs no update. A failed copy (the running
 // program is the copy itself, for one) passes silently and keeps the old shortcuts.
@@ -56,7 +46,7 @@ std::uint32_t CGameRemoteConfig::InitRemoteConfig(void* lpParameter) {
         return 0;
     }
     CGameRemoteConfig& service = *GetInstance();
-    LoadResumeState(service);
+    LoadResumeState();
     if (!RunConfigurationStep(pMainDlg)) {
         return 0;
     }

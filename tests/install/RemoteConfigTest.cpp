@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -17,6 +13,7 @@
 #include "install/InstallState.h"
 #include "install/RemoteConfigResponse.h"
 #include "install/UpdateSteps.h"
+#include "support/HangingServer.h"
 #include "support/LogFile.h"
 #include "support/LoopbackServer.h"
 #include "support/RecordingWindow.h"
@@ -159,32 +156,22 @@ TEST_F(RemoteConfigFetch, ErrorStatusFailsWithLogAndFailureReport) {
 
 TEST(RemoteConfigFetchFailure, NoServerFailsWithFailureReport) {
     RecordingWindow window;
-    SetServerHostForTests("http://127.0.0.1:1");
+    SetServerHostForTests(HangingServer::ClosedPortBaseUrl());
     EXPECT_FALSE(RunConfigurationStep(window.Dialog()));
     EXPECT_EQ(window.Performed(), kFailureReport);
     EXPECT_NE(CloseAndReadLog().find("[res:7, httpStatusCode:0]"), std::string::npos);
 }
 
 TEST(RemoteConfigFetchFailure, ServerThatNeverAnswersEndsInFailureReport) {
-    // A listening socket that nobody serves: the connection opens, no answer comes.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    SetServerHostForTests("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
-
+    HangingServer server;
+    SetServerHostForTests(server.BaseUrl());
     RecordingWindow window;
     ConfigFetchLimits limits;
     limits.m_nStallSeconds = 1;
     EXPECT_FALSE(RunConfigurationStep(window.Dialog(), limits));
+    EXPECT_EQ(server.AcceptedCount(), 1);
     EXPECT_EQ(window.Performed(), kFailureReport);
     EXPECT_NE(CloseAndReadLog().find("[res:28, httpStatusCode:0]"), std::string::npos);
-    ::close(listener);
 }
 
 TEST(RemoteConfigWrite, ChunksAppendRawBytesAndNoUserDataRefuses) {

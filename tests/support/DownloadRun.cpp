@@ -1,21 +1,16 @@
 #include "support/DownloadRun.h"
 
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 
 #include "app/CWebApp.h"
 #include "install/ArchiveFile.h"
-#include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
+#include "install/UpdateSteps.h"
 
 void BeginLauncherRun() {
-    CGameRemoteConfig* service = CGameRemoteConfig::GetInstance();
-    const std::int64_t offset = std::strtoll(service->ReadDownloadState("offset").c_str(), nullptr, 10);
-    const std::int64_t total = std::strtoll(service->ReadDownloadState("totalSize").c_str(), nullptr, 10);
+    LoadResumeState();
     std::lock_guard counters(g_csDownloadCounters);
-    g_resumeOffset = offset;
-    g_totalSize = total;
     g_downloadedSize = 0;
     g_strDownloadUrlHash.clear();
     g_strDownloadValidator.clear();
