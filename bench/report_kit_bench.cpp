@@ -37,10 +37,15 @@ int main() {
     }
     const std::string base = "http://127.0.0.1:" + std::to_string(port);
 
-    constexpr int kReports = 200;
+    constexpr int kReports = 200;  // within the kit's queue bound, so every report is delivered
     {
         SetServerHostForTests(base);
         WebLogger logger(SystemInfo::GetInstance());
+        logger.Log("warm-up: opens the log file");
+        while (served < 1) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        served = 0;
         auto start = Clock::now();
         for (int i = 0; i < kReports; ++i) {
             logger.Log("game download start, download url:http://cdn.example/vk_64.zip 下载");
