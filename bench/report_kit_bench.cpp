@@ -7,20 +7,11 @@
 #include <cstdio>
 #include <thread>
 
+#include "Stopwatch.h"
 #include "foundation/EndpointAddress.h"
 #include "foundation/SystemInfo.h"
 #include "foundation/WebLogger.h"
 #include "platform/HttpRequestKit.h"
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double MicrosecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
-}  // namespace
 
 int main() {
     httplib::Server server;
@@ -46,17 +37,17 @@ int main() {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         served = 0;
-        auto start = Clock::now();
+        Stopwatch watch;
         for (int i = 0; i < kReports; ++i) {
             logger.Log("game download start, download url:http://cdn.example/vk_64.zip 下载");
         }
-        std::printf("WebLogger::Log, caller cost: %.1f us per report\n", MicrosecondsSince(start) / kReports);
-        start = Clock::now();
+        std::printf("WebLogger::Log, caller cost: %.1f us per report\n", watch.Microseconds() / kReports);
+        watch.Restart();
         while (served < kReports) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         std::printf("delivery to loopback: %.2f ms per report (%d reports)\n",
-                    MicrosecondsSince(start) / 1000.0 / kReports, kReports);
+                    watch.Microseconds() / 1000.0 / kReports, kReports);
     }
     {
         // A server that takes connections and never answers keeps the queue full.
@@ -68,16 +59,16 @@ int main() {
         std::thread hangingServing([&] { hanging.listen_after_bind(); });
         platform::HttpRequestKit kit;
         const std::string hangingBase = "http://127.0.0.1:" + std::to_string(hangingPort);
-        const auto start = Clock::now();
+        Stopwatch watch;
         int accepted = 0;
         for (int i = 0; i < 100000; ++i) {
             accepted += kit.AddRequest(hangingBase + "/r?i=" + std::to_string(i));
         }
         std::printf("HttpRequestKit::AddRequest with a full queue: %.2f us per call, %d of 100000 queued\n",
-                    MicrosecondsSince(start) / 100000, accepted);
-        const auto finishing = Clock::now();
+                    watch.Microseconds() / 100000, accepted);
+        watch.Restart();
         kit.Finish();
-        std::printf("HttpRequestKit::Finish with a hanging server: %.0f ms\n", MicrosecondsSince(finishing) / 1000);
+        std::printf("HttpRequestKit::Finish with a hanging server: %.0f ms\n", watch.Microseconds() / 1000);
         hanging.stop();
         hangingServing.join();
     }
