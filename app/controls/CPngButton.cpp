@@ -20,10 +20,12 @@ GtkWidget* CPngButton::Create(int x, int y, int width, int height, GtkWidget* pa
         return nullptr;
     }
     gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                      GDK_POINTER_MOTION_MASK | GDK_LEAVE_NOTIFY_MASK);
+                                      GDK_POINTER_MOTION_MASK | GDK_ENTER_NOTIFY_MASK |
+                                      GDK_LEAVE_NOTIFY_MASK);
     g_signal_connect(widget, "button-press-event", G_CALLBACK(OnButtonPress), this);
     g_signal_connect(widget, "button-release-event", G_CALLBACK(OnButtonRelease), this);
     g_signal_connect(widget, "motion-notify-event", G_CALLBACK(OnMotion), this);
+    g_signal_connect(widget, "enter-notify-event", G_CALLBACK(OnEnter), this);
     g_signal_connect(widget, "leave-notify-event", G_CALLBACK(OnLeave), this);
     g_signal_connect(widget, "notify::sensitive", G_CALLBACK(OnSensitive), this);
     return widget;
@@ -75,6 +77,15 @@ gboolean CPngButton::OnButtonRelease(GtkWidget*, GdkEventButton* event, CPngButt
 
 gboolean CPngButton::OnMotion(GtkWidget*, GdkEventMotion*, CPngButton* self) {
     self->Repaint(self->m_state.OnMouseMove());
+    return FALSE;
+}
+
+// The pointer's arrival is its first move over the button; a crossing that a grab's end
+// causes is none, so a release keeps the normal image until the pointer moves.
+gboolean CPngButton::OnEnter(GtkWidget*, GdkEventCrossing* event, CPngButton* self) {
+    if (event->mode == GDK_CROSSING_NORMAL) {
+        self->Repaint(self->m_state.OnMouseMove());
+    }
     return FALSE;
 }
 

@@ -40,6 +40,7 @@ private:
     static gboolean OnButtonPress(GtkWidget* widget, GdkEventButton* event, CPngButton* self);
     static gboolean OnButtonRelease(GtkWidget* widget, GdkEventButton* event, CPngButton* self);
     static gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event, CPngButton* self);
+    static gboolean OnEnter(GtkWidget* widget, GdkEventCrossing* event, CPngButton* self);
     static gboolean OnLeave(GtkWidget* widget, GdkEventCrossing* event, CPngButton* self);
     static void OnSensitive(GtkWidget* widget, GParamSpec* spec, CPngButton* self);
 

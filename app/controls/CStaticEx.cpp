@@ -11,8 +11,10 @@ namespace {
 constexpr const char* kFontFamilies = "微软雅黑,Noto Sans CJK SC,sans-serif";
 constexpr double kCellHeight = 20.0;
 
-// A font whose character cell (ascent plus descent) is kCellHeight pixels.
-PangoFontDescription* CreateLabelFont(PangoContext* context) {
+}  // namespace
+
+// The cell (ascent plus descent) is kCellHeight pixels, whichever face stands in.
+PangoFontDescription* CStaticEx::CreateFont(PangoContext* context) {
     PangoFontDescription* font = pango_font_description_new();
     pango_font_description_set_family(font, kFontFamilies);
     pango_font_description_set_weight(font, PANGO_WEIGHT_MEDIUM);
@@ -27,8 +29,6 @@ PangoFontDescription* CreateLabelFont(PangoContext* context) {
     }
     return font;
 }
-
-}  // namespace
 
 GtkWidget* CStaticEx::Create(std::string text, int x, int y, int width, int height,
                              GtkWidget* parent, int id) {
@@ -48,7 +48,7 @@ void CStaticEx::OnPaint(cairo_t* cr, int width, int height) const {
         return;
     }
     PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* font = CreateLabelFont(pango_layout_get_context(layout));
+    PangoFontDescription* font = CreateFont(pango_layout_get_context(layout));
     pango_layout_set_font_description(layout, font);
     pango_font_description_free(font);
     pango_layout_set_text(layout, shown.text.c_str(), static_cast<int>(shown.text.size()));

@@ -26,6 +26,9 @@ public:
     // Paints the text into a width x height box at (0, 0).
     void OnPaint(cairo_t* cr, int width, int height) const;
 
+    // The label's font for `context`, made anew for each paint; the caller frees it.
+    static PangoFontDescription* CreateFont(PangoContext* context);
+
 private:
     ControlWidget m_hWnd;
     std::string m_strText;

@@ -33,7 +33,7 @@ void ControlWidget::Repaint() const {
 
 gboolean ControlWidget::OnDraw(GtkWidget* widget, cairo_t* cr, ControlWidget* self) {
     self->m_paint(cr, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
-    return TRUE;
+    return FALSE;
 }
 
 void ControlWidget::OnDestroy(GtkWidget*, ControlWidget* self) { self->m_hWnd = nullptr; }
