@@ -8,6 +8,7 @@ namespace platform {
 
 namespace {
 constexpr std::size_t kNameStorage = 512 * 1024;
+constexpr std::uint64_t kNearbyRegion = 2 * 1024 * 1024;  // beyond the kernel's stack guard gap
 constexpr std::size_t kBufferSize = 16 * 1024;  // beyond the longest line: a path is at most 4096 bytes
 
 bool ParseHex(const char*& p, const char* end, std::uint64_t& value) {
@@ -133,7 +134,9 @@ bool MemoryMaps::Read(std::uint64_t address) {
 }
 
 void MemoryMaps::Take(const Line& line) {
-    if (line.readable && line.start <= m_address && m_address < line.end) {
+    const bool holds = line.start <= m_address && m_address < line.end;
+    const bool justAbove = m_address < line.start && line.start - m_address <= kNearbyRegion;
+    if (line.readable && m_regionEnd == 0 && (holds || justAbove)) {
         m_regionStart = line.start;
         m_regionEnd = line.end;
     }

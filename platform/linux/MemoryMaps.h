@@ -26,13 +26,15 @@ public:
     MemoryMaps();
     ~MemoryMaps();
 
-    // Re-reads the maps, keeping the modules that fit and the readable mapping that
-    // holds `address`. Async-signal-safe; false when the maps cannot be read.
+    // Re-reads the maps, keeping the modules that fit and the region of `address` (see
+    // FindRegion). Async-signal-safe; false when the maps cannot be read.
     bool Read(std::uint64_t address);
 
     const Module* Modules() const { return m_modules.get(); }
     std::size_t ModuleCount() const { return m_moduleCount; }
-    // The readable mapping that holds the address given to Read; false when none does.
+    // The readable mapping that holds the address given to Read, else the nearest one
+    // above it within 2 MiB: a stack pointer that overflowed into the guard gap still
+    // finds its stack. False when there is none.
     bool FindRegion(std::uint64_t& start, std::uint64_t& end) const;
 
 private:

@@ -8,6 +8,9 @@ StagedOutput::StagedOutput(SignalSafeFile& file, char* buffer, std::size_t capac
     : m_file(file), m_buffer(buffer), m_capacity(capacity) {}
 
 void StagedOutput::Put(const void* data, std::size_t size) {
+    if (size == 0) {
+        return;
+    }
     if (size > m_capacity - m_used) {
         if (size > m_capacity / 2) {
             PutDirect(data, size);

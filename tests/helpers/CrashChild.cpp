@@ -48,7 +48,8 @@ void AnnounceThread() {
     second.join();
 }
 
-[[gnu::noinline]] void DivideByZero() {
+// The sanitizer would report the division itself; the processor is to fault here.
+[[gnu::noinline, gnu::no_sanitize_undefined]] void DivideByZero() {
     AnnounceThread();
     volatile int dividend = 7;
     volatile int zero = 0;

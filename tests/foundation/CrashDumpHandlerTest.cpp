@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/CWebApp.h"
+#include "foundation/CrashDumpHandler.h"
+#include "support/MinidumpReader.h"
+#include "support/TempDir.h"
+
+namespace md = platform::minidump;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kChild = VELKAR_CRASH_CHILD;
+
+struct ChildRun {
+    int status = 0;
+    std::vector<std::uint32_t> threads;  // the ids the child announced before crashing
+};
+
+// Waits for a traced child, handing every signal on to it, until it is gone.
+int WaitTraced(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
+        const int signal = WSTOPSIG(status);
+        ::ptrace(PTRACE_CONT, pid, nullptr, signal == SIGTRAP ? 0 : signal);
+    }
+    return status;
+}
+
+enum class Run { Plain, Traced, WithoutSanitizerHandlers };
+
+ChildRun RunChild(const std::string& folder, const std::string& how, Run mode = Run::Plain) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) {
+        ADD_FAILURE() << "pipe";
+        return {};
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipeFds[1], STDOUT_FILENO);
+        ::close(pipeFds[0]);
+        if (mode == Run::Traced && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+            ::_exit(90);
+        }
+        if (mode == Run::WithoutSanitizerHandlers) {
+            ::setenv("ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0", 1);
+        }
+        ::execl(kChild.c_str(), kChild.c_str(), folder.c_str(), how.c_str(), static_cast<char*>(nullptr));
+        ::_exit(91);
+    }
+    ::close(pipeFds[1]);
+    ChildRun run;
+    if (mode == Run::Traced) {
+        run.status = WaitTraced(pid);
+    } else {
+        ::waitpid(pid, &run.status, 0);
+    }
+    std::string output;
+    char buffer[256];
+    for (ssize_t count; (count = ::read(pipeFds[0], buffer, sizeof(buffer))) > 0;) {
+        output.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(pipeFds[0]);
+    std::istringstream lines(output);
+    for (std::uint32_t id; lines >> id;) {
+        run.threads.push_back(id);
+    }
+    return run;
+}
+
+std::vector<fs::path> DumpsUnder(const fs::path& folder) {
+    std::vector<fs::path> dumps;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() == ".dmp") {
+            dumps.push_back(it->path());
+        }
+    }
+    return dumps;
+}
+
+std::time_t LocalStamp(const std::tm& local) {
+    std::tm copy = local;
+    return ::timegm(&copy);
+}
+
+std::time_t LocalStampNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    return LocalStamp(local);
+}
+
+// The local time a dump name carries, when the name is "<app>_YYYY_MM_DD_hh_mm_ss.dmp".
+std::optional<std::time_t> StampOfName(const std::string& name) {
+    static const std::regex pattern(R"(velkar_crash_child_(\d{4})_(\d{2})_(\d{2})_(\d{2})_(\d{2})_(\d{2})\.dmp)");
+    std::smatch match;
+    if (!std::regex_match(name, match, pattern)) {
+        return std::nullopt;
+    }
+    std::tm local{};
+    local.tm_year = std::stoi(match[1]) - 1900;
+    local.tm_mon = std::stoi(match[2]) - 1;
+    local.tm_mday = std::stoi(match[3]);
+    local.tm_hour = std::stoi(match[4]);
+    local.tm_min = std::stoi(match[5]);
+    local.tm_sec = std::stoi(match[6]);
+    return LocalStamp(local);
+}
+
+bool InsideAModule(const std::vector<MinidumpReader::Module>& modules, std::uint64_t address, const std::string& name) {
+    return std::any_of(modules.begin(), modules.end(), [&](const auto& m) {
+        return m.base <= address && address < m.base + m.size && m.name.find(name) != std::string::npos;
+    });
+}
+
+enum class Address { Fixed, Instruction, Any };
+
+struct Crash {
+    const char* how;
+    int signal;
+    Address address;
+    std::uint64_t fixedAddress;
+    const char* crashingModule;  // the module whose code faulted
+};
+
+void PrintTo(const Crash& crash, std::ostream* out) { *out << crash.how; }
+
+class CrashDump : public ::testing::TestWithParam<Crash> {
+protected:
+    TempDir m_folder;
+};
+
+}  // namespace
+
+TEST_P(CrashDump, EndsByTheSignalAndLeavesAStandardMinidump) {
+    const Crash& crash = GetParam();
+    const std::time_t before = LocalStampNow();
+    const ChildRun run = RunChild(m_folder.Path(), crash.how);
+    const std::time_t after = LocalStampNow();
+
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
+    EXPECT_EQ(WTERMSIG(run.status), crash.signal);
+    ASSERT_EQ(run.threads.size(), 1u);
+    const auto dumps = DumpsUnder(m_folder.Path());
+    ASSERT_EQ(dumps.size(), 1u);
+    EXPECT_EQ(dumps[0].parent_path(), fs::path(m_folder.Path()));
+    const auto stamp = StampOfName(dumps[0].filename().string());
+    ASSERT_TRUE(stamp) << dumps[0];
+    EXPECT_GE(*stamp, before);
+    EXPECT_LE(*stamp, after);
+    EXPECT_EQ(fs::status(dumps[0]).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    const MinidumpReader dump(dumps[0].string());
+    const auto header = dump.Header();
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->Signature, md::MINIDUMP_SIGNATURE);
+    EXPECT_EQ(header->Version & 0xFFFF, md::MINIDUMP_VERSION);
+    EXPECT_EQ(header->Flags, g_dumpType);
+    std::set<std::uint32_t> types;
+    for (const auto& entry : dump.Directory()) {
+        EXPECT_TRUE(types.insert(entry.StreamType).second) << "stream " << entry.StreamType << " twice";
+        EXPECT_TRUE(dump.Data(entry.Location)) << "stream " << entry.StreamType << " lies outside the file";
+    }
+    EXPECT_EQ(types, (std::set<std::uint32_t>{md::ThreadListStream, md::ModuleListStream, md::MemoryListStream,
+                                             md::ExceptionStream, md::SystemInfoStream, md::MiscInfoStream, 0x10001}));
+    EXPECT_EQ(dump.Stream(0x10001)->Location.DataSize, 0u);
+
+    const auto exception = dump.Exception();
+    ASSERT_TRUE(exception);
+    EXPECT_EQ(exception->ThreadId, run.threads[0]);
+    EXPECT_EQ(exception->ExceptionRecord.ExceptionCode, static_cast<std::uint32_t>(crash.signal));
+    const auto threads = dump.Threads();
+    ASSERT_EQ(threads.size(), 1u);
+    EXPECT_EQ(threads[0].ThreadId, run.threads[0]);
+    const auto context = dump.Read<md::CONTEXT_AMD64_RECORD>(threads[0].ThreadContext.Rva);
+    ASSERT_TRUE(context);
+    EXPECT_GT(threads[0].Stack.Memory.DataSize, 0u);
+    EXPECT_LT(context->Rsp, threads[0].Stack.StartOfMemoryRange + threads[0].Stack.Memory.DataSize);
+    if (std::string(crash.how) != "stack-overflow") {  // there the pointer went past the stack's end
+        EXPECT_LE(threads[0].Stack.StartOfMemoryRange, context->Rsp);
+    }
+    const auto address = exception->ExceptionRecord.ExceptionAddress;
+    switch (crash.address) {
+        case Address::Fixed: EXPECT_EQ(address, crash.fixedAddress); break;
+        case Address::Instruction: EXPECT_EQ(address, context->Rip); break;
+        case Address::Any: EXPECT_NE(address, 0u); break;
+    }
+
+    const auto modules = dump.Modules();
+    EXPECT_TRUE(std::any_of(modules.begin(), modules.end(), [](const auto& m) {
+        return m.name == fs::canonical(kChild).string() && !m.buildId.empty();
+    })) << "the crashed program is not listed";
+    EXPECT_TRUE(InsideAModule(modules, context->Rip, crash.crashingModule)) << std::hex << context->Rip;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, CrashDump,
+    ::testing::Values(Crash{"segv-main", SIGSEGV, Address::Fixed, 0x10, "velkar_crash_child"},
+                      Crash{"segv-worker", SIGSEGV, Address::Fixed, 0x20, "velkar_crash_child"},
+                      Crash{"stack-overflow", SIGSEGV, Address::Any, 0, "velkar_crash_child"},
+                      Crash{"bus", SIGBUS, Address::Any, 0, "velkar_crash_child"},
+                      Crash{"fpe", SIGFPE, Address::Instruction, 0, "velkar_crash_child"},
+                      Crash{"ill", SIGILL, Address::Instruction, 0, "velkar_crash_child"},
+                      Crash{"abort", SIGABRT, Address::Instruction, 0, "libc.so"}),
+    [](const auto& info) {
+        std::string name = info.param.how;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
+
+TEST(CrashDumpHandler, TwoThreadsCrashingAtOnceLeaveOneDump) {
+    TempDir folder;
+    const ChildRun run = RunChild(folder.Path(), "segv-two-workers");
+    ASSERT_TRUE(WIFSIGNALED(run.status));
+    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    const auto dumps = DumpsUnder(folder.Path());
+    ASSERT_EQ(dumps.size(), 1u);
+    const auto exception = MinidumpReader(dumps[0].string()).Exception();
+    ASSERT_TRUE(exception);
+    EXPECT_NE(std::find(run.threads.begin(), run.threads.end(), exception->ThreadId), run.threads.end());
+}
+
+TEST(CrashDumpHandler, NoDumpWhereTheFolderCannotTakeOne) {
+    TempDir root;
+    { std::ofstream(root.Path() + "/a-file") << "not a folder"; }
+    std::vector<std::string> folders = {root.Path() + "/missing", root.Path() + "/a-file"};
+    if (::geteuid() != 0) {  // root writes into any folder
+        fs::create_directory(root.Path() + "/read-only");
+        fs::permissions(root.Path() + "/read-only", fs::perms::owner_read | fs::perms::owner_exec);
+        folders.push_back(root.Path() + "/read-only");
+    }
+    for (const auto& folder : folders) {
+        const ChildRun run = RunChild(folder, "segv-main");
+        ASSERT_TRUE(WIFSIGNALED(run.status)) << folder;
+        EXPECT_EQ(WTERMSIG(run.status), SIGSEGV) << folder;
+    }
+    EXPECT_TRUE(DumpsUnder(root.Path()).empty());
+}
+
+TEST(CrashDumpHandler, NoDumpUnderADebugger) {
+    TempDir folder;
+    const ChildRun run = RunChild(folder.Path(), "segv-main", Run::Traced);
+    if (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 90) {
+        GTEST_SKIP() << "this system does not let a process be traced";
+    }
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
+    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    EXPECT_EQ(run.threads.size(), 1u);
+    EXPECT_TRUE(DumpsUnder(folder.Path()).empty());
+}
+
+TEST(CrashDumpHandler, NoDumpAfterUninstall) {
+    TempDir folder;
+    // The actions put back are the sanitizer's in a sanitized build, which exit rather than
+    // die by the signal; without them they are the default ones.
+    const ChildRun run = RunChild(folder.Path(), "segv-after-uninstall", Run::WithoutSanitizerHandlers);
+    ASSERT_TRUE(WIFSIGNALED(run.status));
+    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    EXPECT_TRUE(DumpsUnder(folder.Path()).empty());
+}
+
+TEST(CrashDumpHandler, LldbReadsTheDump) {
+    if (std::system("command -v lldb > /dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "lldb is not installed (Debian package lldb)";
+    }
+    TempDir folder;
+    const ChildRun run = RunChild(folder.Path(), "segv-worker");
+    const auto dumps = DumpsUnder(folder.Path());
+    ASSERT_EQ(dumps.size(), 1u);
+    ASSERT_EQ(run.threads.size(), 1u);
+    const std::string command = "lldb --batch --core '" + dumps[0].string() + "' -o 'thread list' -o 'bt' 2>&1";
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        for (std::size_t count; (count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) {
+            output.append(buffer, count);
+        }
+        ::pclose(pipe);
+    }
+    EXPECT_NE(output.find("tid = " + std::to_string(run.threads[0])), std::string::npos) << output;
+    EXPECT_NE(output.find("stop reason = signal SIGSEGV"), std::string::npos) << output;
+    EXPECT_NE(output.find("velkar_crash_child`(anonymous namespace)::WriteThrough"), std::string::npos) << output;
+}
+
+TEST(CrashDumpHandler, InstallsOnceAndUninstallPutsThePreviousActionsBack) {
+    const auto previous = [](int, siginfo_t*, void*) {};
+    struct sigaction mine {};
+    mine.sa_sigaction = previous;
+    mine.sa_flags = SA_SIGINFO;
+    ::sigaction(SIGBUS, &mine, nullptr);
+    stack_t stackBefore{};
+    ::sigaltstack(nullptr, &stackBefore);
+
+    TempDir first;
+    theApp.SettleFolders(first.Path());
+    InstallCrashDumpHandler();
+    EXPECT_EQ(g_strDumpPrefix, first.Path() + "/" + theApp.GetAppName());
+    const CrashSignalActions* saved = g_pfnPrevExceptionFilter;
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->actions[1].sa_sigaction, +previous);
+    for (const int signal : kCrashSignals) {
+        struct sigaction now {};
+        ::sigaction(signal, nullptr, &now);
+        EXPECT_EQ(now.sa_sigaction, &CrashDumpExceptionFilter) << signal;
+        EXPECT_TRUE(now.sa_flags & SA_ONSTACK) << signal;
+    }
+    stack_t stack{};
+    ::sigaltstack(nullptr, &stack);
+    EXPECT_EQ(stack.ss_flags & SS_DISABLE, 0);
+    EXPECT_GE(stack.ss_size, 64u * 1024);
+
+    TempDir second;
+    theApp.SettleFolders(second.Path());
+    InstallCrashDumpHandler();
+    EXPECT_EQ(g_strDumpPrefix, second.Path() + "/" + theApp.GetAppName());
+    EXPECT_EQ(g_pfnPrevExceptionFilter, saved);
+    EXPECT_EQ(saved->actions[1].sa_sigaction, +previous);
+
+    UninstallCrashDumpHandler();
+    struct sigaction now {};
+    ::sigaction(SIGBUS, nullptr, &now);
+    EXPECT_EQ(now.sa_sigaction, +previous);
+    ::sigaction(SIGSEGV, nullptr, &now);
+    EXPECT_NE(now.sa_sigaction, &CrashDumpExceptionFilter);
+    EXPECT_EQ(g_pfnPrevExceptionFilter, saved);
+    ::sigaltstack(nullptr, &stack);
+    EXPECT_EQ(stack.ss_sp, stackBefore.ss_sp);
+    EXPECT_EQ(stack.ss_flags, stackBefore.ss_flags);
+}
