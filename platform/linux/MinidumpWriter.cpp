@@ -124,6 +124,51 @@ std::uint32_t PutString(StagedOutput& out, const char* text, std::size_t length)
 md::MINIDUMP_DIRECTORY Entry(std::uint32_t type, std::uint32_t rva, std::uint32_t size) {
     return {type, {size, rva}};
 }
+
+// Writes the stack from just below the stack pointer (its red zone) upwards.
+md::MINIDUMP_MEMORY_DESCRIPTOR PutStack(StagedOutput& out, const MemoryMaps& maps, std::uint64_t stackPointer) {
+    md::MINIDUMP_MEMORY_DESCRIPTOR stack{};
+    std::uint64_t regionStart = 0;
+    std::uint64_t regionEnd = 0;
+    if (!maps.FindRegion(regionStart, regionEnd)) {
+        return stack;
+    }
+    stack.StartOfMemoryRange = std::max(regionStart, stackPointer - std::min(stackPointer, kRedZone));
+    stack.Memory.DataSize =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(regionEnd - stack.StartOfMemoryRange, kStackLimit));
+    out.Align(16);
+    stack.Memory.Rva = out.Offset();
+    out.PutDirect(reinterpret_cast<const void*>(stack.StartOfMemoryRange), stack.Memory.DataSize);
+    return stack;
+}
+
+// Writes each module's name and build id record, then the list itself, filled in `records`.
+md::MINIDUMP_DIRECTORY PutModuleList(StagedOutput& out, const MemoryMaps& maps, md::MINIDUMP_MODULE* records) {
+    const MemoryMaps::Module* mapped = maps.Modules();
+    const auto count = static_cast<std::uint32_t>(maps.ModuleCount());
+    for (std::uint32_t i = 0; i < count; ++i) {
+        md::MINIDUMP_MODULE& module = records[i];
+        module = {};
+        module.BaseOfImage = mapped[i].base;
+        module.SizeOfImage = static_cast<std::uint32_t>(mapped[i].size);
+        module.ModuleNameRva = PutString(out, mapped[i].name, mapped[i].nameLength);
+        const std::uint8_t* buildId = nullptr;
+        std::size_t buildIdLength = 0;
+        if (FindElfBuildId(mapped[i].base, mapped[i].headerEnd, buildId, buildIdLength)) {
+            out.Align(4);
+            module.CvRecord = {static_cast<std::uint32_t>(sizeof(md::CV_SIGNATURE_ELF_BUILD_ID) + buildIdLength),
+                               out.Offset()};
+            out.Put(&md::CV_SIGNATURE_ELF_BUILD_ID, sizeof(md::CV_SIGNATURE_ELF_BUILD_ID));
+            out.Put(buildId, buildIdLength);
+        }
+    }
+    out.Align(8);
+    const md::MINIDUMP_DIRECTORY entry = Entry(md::ModuleListStream, out.Offset(),
+                                               static_cast<std::uint32_t>(sizeof(count) + count * sizeof(*records)));
+    out.Put(&count, sizeof(count));
+    out.Put(records, count * sizeof(*records));
+    return entry;
+}
 }  // namespace
 
 struct MinidumpWriter::State {
@@ -146,13 +191,12 @@ MinidumpWriter::~MinidumpWriter() = default;
 
 bool MinidumpWriter::Write(SignalSafeFile& file, MINIDUMP_TYPE type, const CrashSignal& crash,
                            const MINIDUMP_USER_STREAM* userStreams, std::size_t userStreamCount) {
-    State& state = *m_state;
-    const md::CONTEXT_AMD64_RECORD context = ContextOf(*crash.Context);
-    state.maps.Read(context.Rsp);
-
     if (userStreamCount > kMaxUserStreams) {
         return false;
     }
+    State& state = *m_state;
+    const md::CONTEXT_AMD64_RECORD context = ContextOf(*crash.Context);
+    state.maps.Read(context.Rsp);
     StagedOutput out(file, state.staging.get(), kStagingSize);
     const std::size_t streamCount = kOwnStreams + userStreamCount;
     md::MINIDUMP_DIRECTORY directory[kOwnStreams + kMaxUserStreams];
@@ -169,16 +213,7 @@ bool MinidumpWriter::Write(SignalSafeFile& file, MINIDUMP_TYPE type, const Crash
     const md::MINIDUMP_LOCATION_DESCRIPTOR contextLocation{sizeof(context), out.Offset()};
     out.Put(&context, sizeof(context));
 
-    md::MINIDUMP_MEMORY_DESCRIPTOR stack{};
-    std::uint64_t regionStart = 0;
-    std::uint64_t regionEnd = 0;
-    if (state.maps.FindRegion(regionStart, regionEnd)) {
-        stack.StartOfMemoryRange = std::max(regionStart, context.Rsp - std::min(context.Rsp, kRedZone));
-        stack.Memory.DataSize = static_cast<std::uint32_t>(std::min<std::uint64_t>(regionEnd - stack.StartOfMemoryRange, kStackLimit));
-        out.Align(16);
-        stack.Memory.Rva = out.Offset();
-        out.PutDirect(reinterpret_cast<const void*>(stack.StartOfMemoryRange), stack.Memory.DataSize);
-    }
+    const md::MINIDUMP_MEMORY_DESCRIPTOR stack = PutStack(out, state.maps, context.Rsp);
 
     md::MINIDUMP_EXCEPTION_STREAM exception{};
     exception.ThreadId = crash.ThreadId;
@@ -206,29 +241,7 @@ bool MinidumpWriter::Write(SignalSafeFile& file, MINIDUMP_TYPE type, const Crash
     out.Put(&one, sizeof(one));
     out.Put(&stack, sizeof(stack));
 
-    const MemoryMaps::Module* mapped = state.maps.Modules();
-    const auto moduleCount = static_cast<std::uint32_t>(state.maps.ModuleCount());
-    for (std::uint32_t i = 0; i < moduleCount; ++i) {
-        md::MINIDUMP_MODULE& module = state.modules[i];
-        module = {};
-        module.BaseOfImage = mapped[i].base;
-        module.SizeOfImage = static_cast<std::uint32_t>(mapped[i].size);
-        module.ModuleNameRva = PutString(out, mapped[i].name, mapped[i].nameLength);
-        const std::uint8_t* buildId = nullptr;
-        std::size_t buildIdLength = 0;
-        if (FindElfBuildId(mapped[i].base, mapped[i].headerEnd, buildId, buildIdLength)) {
-            out.Align(4);
-            module.CvRecord = {static_cast<std::uint32_t>(sizeof(md::CV_SIGNATURE_ELF_BUILD_ID) + buildIdLength),
-                               out.Offset()};
-            out.Put(&md::CV_SIGNATURE_ELF_BUILD_ID, sizeof(md::CV_SIGNATURE_ELF_BUILD_ID));
-            out.Put(buildId, buildIdLength);
-        }
-    }
-    out.Align(8);
-    directory[4] = Entry(md::ModuleListStream, out.Offset(),
-                         static_cast<std::uint32_t>(sizeof(moduleCount) + moduleCount * sizeof(md::MINIDUMP_MODULE)));
-    out.Put(&moduleCount, sizeof(moduleCount));
-    out.Put(state.modules.get(), moduleCount * sizeof(md::MINIDUMP_MODULE));
+    directory[4] = PutModuleList(out, state.maps, state.modules.get());
 
     md::MINIDUMP_MISC_INFO misc{};
     misc.SizeOfInfo = sizeof(misc);
