@@ -1,0 +1,34 @@
+// The page bridge: the one object behind `window.external.JavascriptToCsharp`, owned by
+// the application (theApp.m_pDispatch) and shared by every page. The page half is a
+// script that answers the call synchronously and posts it to the UI thread, where the
+// browser host hands it to Invoke with the main window (theApp.m_pMainWnd).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class IExternalCallTarget;
+
+// The one member name window.external offers.
+extern const std::string g_strExternalMethodName;
+
+// A script argument: its text, or nullopt when it was not a string.
+using BridgeArgument = std::optional<std::string>;
+
+class CImpIDispatch {
+public:
+    // The script message handler the page script posts to.
+    static constexpr const char* kMessageHandlerName = "velkarExternal";
+
+    // The script's arguments in call order. With fewer than two nothing happens and
+    // nothing is answered; otherwise the last two are the method name and the parameter
+    // text (a non-string counts as empty) and the main window's answer is returned ("" with
+    // no main window).
+    std::optional<std::string> Invoke(const std::vector<BridgeArgument>& arguments,
+                                      IExternalCallTarget* mainWnd);
+
+    // The page half: defines window.external with the member, answering "GetCommandLine"
+    // with `programPath`, "" for other names and undefined for fewer than two arguments.
+    static std::string PageScript(const std::string& programPath);
+};
