@@ -189,31 +189,46 @@ def draw_castle(cr):
         cr.set_source_rgb(*dark)
 
 
+def mist_band(cr, top, bottom, colour, peak):
+    """Haze across the picture, thickest a little below the middle of its band."""
+    mist = cairo.LinearGradient(0, top, 0, bottom)
+    mist.add_color_stop_rgba(0, *colour, 0)
+    mist.add_color_stop_rgba(0.6, *colour, peak)
+    mist.add_color_stop_rgba(1, *colour, 0)
+    cr.set_source(mist)
+    cr.rectangle(0, top, WIDTH, bottom - top)
+    cr.fill()
+
+
 def draw_land(cr, rng):
     far = ridge(rng, -10, WIDTH + 10, 450, 230, smooth=0.6)
     fill_ridge(cr, far, 520, hex_rgb("#5b4a7e"), hex_rgb("#8a5a74"), 280)
-    mist = cairo.LinearGradient(0, 360, 0, 520)
-    mist.add_color_stop_rgba(0, 1, 0.8, 0.7, 0)
-    mist.add_color_stop_rgba(0.6, 1, 0.8, 0.7, 0.25)
-    mist.add_color_stop_rgba(1, 1, 0.8, 0.7, 0)
-    cr.set_source(mist)
-    cr.rectangle(0, 360, WIDTH, 160)
-    cr.fill()
+    mist_band(cr, 360, 520, (1, 0.8, 0.7), 0.25)
 
     draw_castle(cr)
 
     mid = ridge(rng, -10, WIDTH + 10, 520, 150, smooth=0.5)
     fill_ridge(cr, mid, 600, hex_rgb("#2c2449"), hex_rgb("#1c1730"), 390)
-    mist = cairo.LinearGradient(0, 440, 0, 540)
-    mist.add_color_stop_rgba(0, 0.75, 0.7, 0.95, 0)
-    mist.add_color_stop_rgba(0.6, 0.75, 0.7, 0.95, 0.16)
-    mist.add_color_stop_rgba(1, 0.75, 0.7, 0.95, 0)
-    cr.set_source(mist)
-    cr.rectangle(0, 440, WIDTH, 100)
-    cr.fill()
+    mist_band(cr, 440, 540, (0.75, 0.7, 0.95), 0.16)
 
     near = ridge(rng, -10, WIDTH + 10, 600, 80, levels=6, smooth=0.45)
     fill_ridge(cr, near, HEIGHT, hex_rgb("#15111f"), hex_rgb("#07060b"), 520)
+
+    # Moonlight on the lake below the ridge.
+    lake = cairo.LinearGradient(0, 606, 0, HEIGHT)
+    lake.add_color_stop_rgba(0, 0.22, 0.2, 0.4, 0)
+    lake.add_color_stop_rgba(0.08, 0.22, 0.2, 0.4, 0.5)
+    lake.add_color_stop_rgba(1, 0.05, 0.04, 0.1, 0.2)
+    cr.set_source(lake)
+    cr.rectangle(0, 606, WIDTH, HEIGHT - 606)
+    cr.fill()
+    for i in range(34):
+        y = 618 + i * 3.1
+        half = rng.uniform(8, 46) * (1 - i / 48)
+        x = 610 + rng.uniform(-14, 14)
+        cr.set_source_rgba(1, 0.9, 0.7, 0.5 * (1 - i / 34))
+        cr.rectangle(x - half, y, 2 * half, 1.2)
+        cr.fill()
 
     # Pines along the near ridge.
     cr.set_source_rgb(*hex_rgb("#0b0912"))
@@ -333,9 +348,7 @@ def draw_browser_panel(cr):
     cr.stroke()
     cr.select_font_face(TITLE_FONT, cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
     cr.set_font_size(72)
-    ext = cr.text_extents("V")
-    cr.move_to(cx - ext.width / 2 - ext.x_bearing, cy + ext.height / 2 - 8)
-    cr.show_text("V")
+    centred_text(cr, "V", cx, cy - 8)
     cr.restore()
 
     # The top bar behind the page and window buttons.
@@ -408,9 +421,14 @@ def draw_background():
     return surface
 
 
-def centred_text(cr, text, cx, cy):
+def move_to_centred(cr, text, cx, cy):
+    """Moves to where `text` must start for its ink to centre on (cx, cy)."""
     ext = cr.text_extents(text)
     cr.move_to(cx - ext.width / 2 - ext.x_bearing, cy - ext.height / 2 - ext.y_bearing)
+
+
+def centred_text(cr, text, cx, cy):
+    move_to_centred(cr, text, cx, cy)
     cr.show_text(text)
 
 
@@ -520,8 +538,7 @@ def draw_icon():
 
     cr.select_font_face(TITLE_FONT, cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
     cr.set_font_size(150)
-    ext = cr.text_extents("V")
-    cr.move_to(cx - ext.width / 2 - ext.x_bearing, cy + ext.height / 2 - 6)
+    move_to_centred(cr, "V", cx, cy - 6)
     cr.text_path("V")
     cr.set_line_width(6)
     cr.set_source_rgb(*hex_rgb("#1c0f04"))

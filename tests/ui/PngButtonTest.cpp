@@ -182,40 +182,43 @@ TEST_F(PngButtonInput, AnActionThatClosesTheWindowLeavesTheButtonWithoutWidget) 
     EXPECT_EQ(m_button.GetWidget(), nullptr);
 }
 
-TEST(PngButton, NeedsAFixedContainerAsParent) {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+// Buttons in a GtkFixed of no window: drawn by hand, never shown.
+class PngButton : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+        m_fixed = GTK_WIDGET(g_object_ref_sink(gtk_fixed_new()));
+    }
+    void TearDown() override { g_object_unref(m_fixed); }
+
+    GtkWidget* m_fixed = nullptr;
+};
+
+TEST_F(PngButton, NeedsAFixedContainerAsParent) {
     CPngButton orphan;
     EXPECT_EQ(orphan.Create(0, 0, 33, 32, nullptr, 101, 133, 151, 151, 133), nullptr);
     EXPECT_EQ(orphan.GetWidget(), nullptr);
 
-    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-    g_object_ref_sink(box);
+    GtkWidget* box = GTK_WIDGET(g_object_ref_sink(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0)));
     CPngButton misplaced;
     EXPECT_EQ(misplaced.Create(0, 0, 33, 32, box, 101, 133, 151, 151, 133), nullptr);
     g_object_unref(box);
 }
 
-TEST(PngButton, AMissingImageDrawsNothingInItsState) {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    GtkWidget* fixed = gtk_fixed_new();
-    g_object_ref_sink(fixed);
+TEST_F(PngButton, AMissingImageDrawsNothingInItsState) {
     CPngButton button;
-    ASSERT_TRUE(button.Create(0, 0, 33, 32, fixed, 101, 999, 151, 151, 133));
+    ASSERT_TRUE(button.Create(0, 0, 33, 32, m_fixed, 101, 999, 151, 151, 133));
     PixelSurface surface(33, 32);
     button.DrawStateImage(surface.Context());
     EXPECT_EQ(surface.At(16, 16).a, 0);
     gtk_widget_set_sensitive(button.GetWidget(), FALSE);
     button.DrawStateImage(surface.Context());
     EXPECT_EQ(surface.At(16, 16).a, 255);
-    g_object_unref(fixed);
 }
 
-TEST(PngButton, TheImageFillsOnlyItsOwnSizeInTheTopLeftCorner) {
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-    GtkWidget* fixed = gtk_fixed_new();
-    g_object_ref_sink(fixed);
+TEST_F(PngButton, TheImageFillsOnlyItsOwnSizeInTheTopLeftCorner) {
     CPngButton button;
-    ASSERT_TRUE(button.Create(0, 0, 100, 100, fixed, 103, 144, 146, 146, 144));
+    ASSERT_TRUE(button.Create(0, 0, 100, 100, m_fixed, 103, 144, 146, 146, 144));
     PixelSurface surface(100, 100);
     button.DrawStateImage(surface.Context());
     EXPECT_EQ(surface.At(39, 14).a, 255);
@@ -226,5 +229,4 @@ TEST(PngButton, TheImageFillsOnlyItsOwnSizeInTheTopLeftCorner) {
             }
         }
     }
-    g_object_unref(fixed);
 }
