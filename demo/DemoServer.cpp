@@ -5,12 +5,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <sstream>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -19,6 +23,9 @@ struct Options {
     std::string archive;
     std::string site;
     std::string version = "1.0.0.1";
+    // Archive bytes per second; 0 sends as fast as the connection goes. A slow archive
+    // lets a player watch the progress and a test stop a launcher half way.
+    long long rate = 0;
 };
 
 Options ParseOptions(int argc, char** argv) {
@@ -34,16 +41,11 @@ Options ParseOptions(int argc, char** argv) {
             options.site = value;
         } else if (name == "--version") {
             options.version = value;
+        } else if (name == "--rate") {
+            options.rate = std::atoll(value.c_str());
         }
     }
     return options;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 void PrintReport(const char* kind, const httplib::Request& req) {
@@ -54,16 +56,57 @@ void PrintReport(const char* kind, const httplib::Request& req) {
     std::cout << std::endl;
 }
 
+// Streams the archive from disk (ranges are cut by the server), so a large archive
+// costs no memory of its own.
+void ServeArchive(const Options& options, const httplib::Request& req, httplib::Response& res) {
+    struct stat info {};
+    if (::stat(options.archive.c_str(), &info) != 0) {
+        res.status = 404;
+        return;
+    }
+    auto file = std::make_shared<std::ifstream>(options.archive, std::ios::binary);
+    if (!*file) {
+        res.status = 404;
+        return;
+    }
+    std::cout << "[download] range=" << req.get_header_value("Range") << std::endl;
+    res.set_header("ETag", "\"" + std::to_string(info.st_mtime) + "-" +
+                               std::to_string(info.st_size) + "\"");
+    const long long rate = options.rate;
+    res.set_content_provider(
+        static_cast<std::size_t>(info.st_size), "application/zip",
+        [file, rate](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            // A tenth of a second's worth per block when throttled.
+            const std::size_t block =
+                rate > 0 ? std::max<std::size_t>(1, static_cast<std::size_t>(rate / 10)) : 1 << 16;
+            std::vector<char> buffer(std::min(length, block));
+            file->seekg(static_cast<std::streamoff>(offset));
+            file->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            const auto got = static_cast<std::size_t>(file->gcount());
+            if (got == 0 || !sink.write(buffer.data(), got)) {
+                return false;
+            }
+            if (rate > 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(
+                    static_cast<long long>(got) * 1000000 / rate));
+            }
+            return true;
+        });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
     if (options.archive.empty() || options.site.empty()) {
-        std::cerr << "usage: velkar-demo-server --archive vk.zip --site DIR [--port N] [--version V]\n";
+        std::cerr << "usage: velkar-demo-server --archive vk.zip --site DIR [--port N] "
+                     "[--version V] [--rate BYTES_PER_SECOND]\n";
         return 2;
     }
     const std::string base = "http://127.0.0.1:" + std::to_string(options.port);
     httplib::Server server;
+    // Headers and body leave in one segment, not ~40 ms apart.
+    server.set_tcp_nodelay(true);
 
     server.Get("/api/tevra/dizidor/pelisand/client_config_pelisand.php",
                [&](const httplib::Request&, httplib::Response& res) {
@@ -84,15 +127,8 @@ int main(int argc, char** argv) {
     });
 
     server.Get("/download/pelisand/vk-" + options.version + ".zip",
-               [&](const httplib::Request&, httplib::Response& res) {
-                   struct stat info {};
-                   if (::stat(options.archive.c_str(), &info) != 0) {
-                       res.status = 404;
-                       return;
-                   }
-                   res.set_header("ETag", "\"" + std::to_string(info.st_mtime) + "-" +
-                                              std::to_string(info.st_size) + "\"");
-                   res.set_content(ReadFile(options.archive), "application/zip");
+               [&](const httplib::Request& req, httplib::Response& res) {
+                   ServeArchive(options, req, res);
                });
     server.set_mount_point("/", options.site);
 
