@@ -3,16 +3,15 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "app/CWebApp.h"
-#include "foundation/Logger.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
 #include "install/ResumeState.h"
 #include "support/ArchiveServer.h"
 #include "support/DownloadRun.h"
+#include "support/FileBytes.h"
+#include "support/LogFile.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -20,17 +19,6 @@ namespace {
 constexpr std::size_t kSize = 1024 * 1024;
 constexpr std::int64_t kHalf = kSize / 2;
 const std::string kEtag = "\"v1\"";
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 class ArchiveTransferTest : public ::testing::Test {
 protected:
@@ -61,12 +49,12 @@ protected:
         m_server.SetDropAfter(-1);
         ASSERT_EQ(run.outcome, ArchiveTransfer::TRANSFER_FAILED);
         ASSERT_EQ(run.result, CURLE_PARTIAL_FILE);
-        ASSERT_EQ(OnDisk(), m_archive.substr(0, bytes));
+        ASSERT_TRUE(SameBytes(OnDisk(), m_archive.substr(0, bytes)));
     }
 
     std::string ArchivePath() const { return m_install.Path() + "/vk.zip"; }
     std::string StatePath() const { return m_install.Path() + "/tempdownload.dat"; }
-    std::string OnDisk() const { return ReadFile(ArchivePath()); }
+    std::string OnDisk() const { return ReadFileBytes(ArchivePath()); }
     std::string LastRange() const { return m_server.ArchiveRequests().back().range; }
 
     TempDir m_install;
@@ -75,11 +63,6 @@ protected:
     std::string m_url;
 };
 
-std::string CloseLogAndRead() {
-    Logger::GetInstance()->Close();
-    return ReadFile(Logger::LogFolder() + "/" + theApp.GetAppName() + ".log");
-}
-
 }  // namespace
 
 TEST_F(ArchiveTransferTest, FreshDownloadWritesTheArchiveAndItsIdentity) {
@@ -87,18 +70,18 @@ TEST_F(ArchiveTransferTest, FreshDownloadWritesTheArchiveAndItsIdentity) {
     const DownloadRunResult run = Run(m_url);
     EXPECT_EQ(run.outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED);
     EXPECT_EQ(run.status, 200);
-    EXPECT_EQ(OnDisk(), m_archive);
+    EXPECT_TRUE(SameBytes(OnDisk(), m_archive));
     EXPECT_EQ(LastRange(), "");
     EXPECT_EQ(g_szDownloadProgress, "100%");
-    EXPECT_EQ(ReadFile(StatePath()), fmt::format("offset={0}\ntotalSize={0}\nurlSha256={1}\nvalidator={2}\n",
-                                                 kSize, HashDownloadUrl(m_url), kEtag));
+    EXPECT_EQ(ReadFileBytes(StatePath()), fmt::format("offset={0}\ntotalSize={0}\nurlSha256={1}\nvalidator={2}\n",
+                                                      kSize, HashDownloadUrl(m_url), kEtag));
 }
 
 TEST_F(ArchiveTransferTest, FreshDownloadStartsFromAnEmptyFile) {
     Start();
-    WriteFile(ArchivePath(), std::string(1000, 'j'));
+    WriteFileBytes(ArchivePath(), std::string(1000, 'j'));
     EXPECT_EQ(Run(m_url).outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED);
-    EXPECT_EQ(OnDisk(), m_archive);
+    EXPECT_TRUE(SameBytes(OnDisk(), m_archive));
 }
 
 TEST_F(ArchiveTransferTest, InterruptedDownloadResumesWithRangeAndIfRange) {
@@ -107,11 +90,11 @@ TEST_F(ArchiveTransferTest, InterruptedDownloadResumesWithRangeAndIfRange) {
     const DownloadRunResult run = Run(m_url);
     EXPECT_EQ(run.outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED);
     EXPECT_EQ(run.status, 206);
-    EXPECT_EQ(OnDisk(), m_archive);
+    EXPECT_TRUE(SameBytes(OnDisk(), m_archive));
     const ArchiveServer::Seen resumed = m_server.ArchiveRequests().back();
     EXPECT_EQ(resumed.range, fmt::format("bytes={}-", kHalf));
     EXPECT_EQ(resumed.ifRange, kEtag);
-    EXPECT_NE(CloseLogAndRead().find(fmt::format("] 断点续传开始: {}/{}\n", kHalf, kSize)), std::string::npos);
+    EXPECT_NE(CloseAndReadLog().find(fmt::format("] 断点续传开始: {}/{}\n", kHalf, kSize)), std::string::npos);
 }
 
 TEST_F(ArchiveTransferTest, ValidatorSentBackIsTheOneTheServerGave) {
@@ -134,7 +117,7 @@ TEST_F(ArchiveTransferTest, ValidatorSentBackIsTheOneTheServerGave) {
         m_server.SetArchive(m_archive, c.etag, c.lastModified);
         RunInterruptedAt(kHalf);
         EXPECT_EQ(Run(m_url).outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED) << c.etag;
-        EXPECT_EQ(OnDisk(), m_archive) << c.etag;
+        EXPECT_TRUE(SameBytes(OnDisk(), m_archive)) << c.etag;
         const ArchiveServer::Seen last = m_server.ArchiveRequests().back();
         EXPECT_EQ(last.ifRange, c.ifRange) << c.etag;
         EXPECT_EQ(last.range, *c.ifRange ? fmt::format("bytes={}-", kHalf) : "") << c.etag;
@@ -156,36 +139,41 @@ TEST_F(ArchiveTransferTest, RejectedAnswersNeverReachTheArchive) {
     };
     Start();
     for (const Case& c : cases) {
-        std::filesystem::remove(ArchivePath());
-        std::filesystem::remove(StatePath());
-        RunInterruptedAt(kHalf);
-        m_server.SetErrorStatus(c.status, c.body);
-        const DownloadRunResult rejected = Run(m_url);
-        m_server.SetErrorStatus(0);
-        EXPECT_EQ(rejected.outcome, ArchiveTransfer::TRANSFER_FAILED) << c.status;
-        EXPECT_EQ(rejected.status, c.status);
-        EXPECT_EQ(OnDisk(), m_archive.substr(0, kHalf)) << c.status;
+        for (const std::int64_t partial : {std::int64_t{0}, kHalf}) {
+            std::filesystem::remove(ArchivePath());
+            std::filesystem::remove(StatePath());
+            if (partial) {
+                RunInterruptedAt(partial);
+            }
+            m_server.SetErrorStatus(c.status, c.body);
+            const DownloadRunResult rejected = Run(m_url);
+            m_server.SetErrorStatus(0);
+            EXPECT_EQ(rejected.outcome, ArchiveTransfer::TRANSFER_FAILED) << c.status;
+            EXPECT_EQ(rejected.status, c.status);
+            EXPECT_TRUE(SameBytes(OnDisk(), m_archive.substr(0, partial))) << c.status << " after " << partial;
 
-        EXPECT_EQ(Run(m_url).outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED) << c.status;
-        EXPECT_EQ(OnDisk(), m_archive) << c.status;
-        EXPECT_EQ(LastRange(), c.nextRunResumes ? fmt::format("bytes={}-", kHalf) : "") << c.status;
+            EXPECT_EQ(Run(m_url).outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED) << c.status;
+            EXPECT_TRUE(SameBytes(OnDisk(), m_archive)) << c.status << " after " << partial;
+            const bool resumes = partial && c.nextRunResumes;
+            EXPECT_EQ(LastRange(), resumes ? fmt::format("bytes={}-", partial) : "") << c.status;
+        }
     }
 }
 
 TEST_F(ArchiveTransferTest, OffsetPastTheServersArchiveFailsWith416AndTheNextRunStartsOver) {
     Start();
-    WriteFile(ArchivePath(), m_archive);
-    WriteFile(StatePath(), FormatResumeState(kSize, 0, HashDownloadUrl(m_url), kEtag));
+    WriteFileBytes(ArchivePath(), m_archive);
+    WriteFileBytes(StatePath(), FormatResumeState(kSize, 0, HashDownloadUrl(m_url), kEtag));
     const DownloadRunResult rejected = Run(m_url);
     EXPECT_EQ(rejected.outcome, ArchiveTransfer::TRANSFER_FAILED);
     EXPECT_EQ(rejected.result, CURLE_OK);
     EXPECT_EQ(rejected.status, 416);
     EXPECT_EQ(LastRange(), fmt::format("bytes={}-", kSize));
-    EXPECT_EQ(OnDisk(), m_archive);
+    EXPECT_TRUE(SameBytes(OnDisk(), m_archive));
 
     EXPECT_EQ(Run(m_url).outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED);
     EXPECT_EQ(LastRange(), "");
-    EXPECT_EQ(OnDisk(), m_archive);
+    EXPECT_TRUE(SameBytes(OnDisk(), m_archive));
 }
 
 TEST_F(ArchiveTransferTest, ServerIgnoringRangesRestartsTheFileInTheSameRun) {
@@ -195,7 +183,7 @@ TEST_F(ArchiveTransferTest, ServerIgnoringRangesRestartsTheFileInTheSameRun) {
     const DownloadRunResult run = Run(m_url);
     EXPECT_EQ(run.outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED);
     EXPECT_EQ(run.status, 200);
-    EXPECT_EQ(OnDisk(), m_archive);
+    EXPECT_TRUE(SameBytes(OnDisk(), m_archive));
     const std::vector<ArchiveServer::Seen> requests = m_server.ArchiveRequests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[1].range, fmt::format("bytes={}-", kHalf));
@@ -218,7 +206,7 @@ TEST_F(ArchiveTransferTest, ArchiveChangedOnTheServerIsDownloadedAnew) {
         server.SetIgnoreIfRange(!serverHonoursIfRange);
         const DownloadRunResult run = Run(url);
         EXPECT_EQ(run.outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED) << serverHonoursIfRange;
-        EXPECT_EQ(ReadFile(install.Path() + "/vk.zip"), changed) << serverHonoursIfRange;
+        EXPECT_TRUE(SameBytes(ReadFileBytes(install.Path() + "/vk.zip"), changed)) << serverHonoursIfRange;
         EXPECT_EQ(server.ArchiveRequests().back().range, "") << serverHonoursIfRange;
     }
 }
@@ -230,7 +218,7 @@ TEST_F(ArchiveTransferTest, ArchiveBehindAnotherAddressIsDownloadedAnew) {
     m_server.SetArchive(changed, kEtag);
     EXPECT_EQ(Run(m_url + "?version=2").outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED);
     EXPECT_EQ(LastRange(), "");
-    EXPECT_EQ(OnDisk(), changed);
+    EXPECT_TRUE(SameBytes(OnDisk(), changed));
 }
 
 TEST_F(ArchiveTransferTest, SavedStateAndFileOnDiskMustAgreeBeforeAResume) {
@@ -269,32 +257,32 @@ TEST_F(ArchiveTransferTest, SavedStateAndFileOnDiskMustAgreeBeforeAResume) {
         std::filesystem::remove(ArchivePath());
         std::filesystem::remove(StatePath());
         if (!c.state.empty()) {
-            WriteFile(StatePath(), c.state);
+            WriteFileBytes(StatePath(), c.state);
         }
         if (c.fileBytes >= 0) {
-            WriteFile(ArchivePath(), m_archive.substr(0, c.fileBytes) + c.extraBytes);
+            WriteFileBytes(ArchivePath(), m_archive.substr(0, c.fileBytes) + c.extraBytes);
         }
         EXPECT_EQ(Run(m_url).outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED) << c.what;
         EXPECT_EQ(LastRange(), c.resumeFrom ? fmt::format("bytes={}-", c.resumeFrom) : "") << c.what;
-        EXPECT_EQ(OnDisk(), m_archive) << c.what;
+        EXPECT_TRUE(SameBytes(OnDisk(), m_archive)) << c.what;
     }
 }
 
 TEST_F(ArchiveTransferTest, CompleteArchiveOnDiskNeedsNoRequest) {
     Start();
-    WriteFile(ArchivePath(), m_archive);
-    WriteFile(StatePath(), FormatResumeState(kSize, kSize, HashDownloadUrl(m_url), kEtag));
+    WriteFileBytes(ArchivePath(), m_archive);
+    WriteFileBytes(StatePath(), FormatResumeState(kSize, kSize, HashDownloadUrl(m_url), kEtag));
     EXPECT_EQ(Run(m_url).outcome, ArchiveTransfer::ARCHIVE_COMPLETE);
     EXPECT_TRUE(m_server.ArchiveRequests().empty());
-    EXPECT_EQ(OnDisk(), m_archive);
+    EXPECT_TRUE(SameBytes(OnDisk(), m_archive));
 }
 
 TEST_F(ArchiveTransferTest, LargeOffsetsAreAskedForExactly) {
     Start();
     for (const std::int64_t offset : {std::int64_t{3'000'000'000}, std::int64_t{5'000'000'000}}) {
-        WriteFile(ArchivePath(), "");
+        WriteFileBytes(ArchivePath(), "");
         std::filesystem::resize_file(ArchivePath(), static_cast<std::uintmax_t>(offset));
-        WriteFile(StatePath(), FormatResumeState(offset, 6'000'000'000, HashDownloadUrl(m_url), kEtag));
+        WriteFileBytes(StatePath(), FormatResumeState(offset, 6'000'000'000, HashDownloadUrl(m_url), kEtag));
         Run(m_url);
         EXPECT_EQ(LastRange(), fmt::format("bytes={}-", offset));
         EXPECT_EQ(m_server.ArchiveRequests().back().ifRange, kEtag);
@@ -327,7 +315,7 @@ TEST_F(ArchiveTransferTest, RedirectsAreFollowedOverHttpOnly) {
         std::filesystem::remove(StatePath());
         const DownloadRunResult run = Run(base + c.path);
         EXPECT_EQ(run.result, c.result) << c.path;
-        EXPECT_EQ(OnDisk(), c.result == CURLE_OK ? m_archive : "") << c.path;
+        EXPECT_TRUE(SameBytes(OnDisk(), c.result == CURLE_OK ? m_archive : "")) << c.path;
     }
 }
 
@@ -339,10 +327,10 @@ TEST_F(ArchiveTransferTest, StalledTransferFailsAndTheNextRunResumes) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20));
     EXPECT_EQ(stalled.outcome, ArchiveTransfer::TRANSFER_FAILED);
     EXPECT_EQ(stalled.result, CURLE_OPERATION_TIMEDOUT);
-    EXPECT_EQ(OnDisk(), m_archive.substr(0, kHalf));
+    EXPECT_TRUE(SameBytes(OnDisk(), m_archive.substr(0, kHalf)));
 
     m_server.SetStallAfter(-1);
     EXPECT_EQ(Run(m_url).outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED);
     EXPECT_EQ(LastRange(), fmt::format("bytes={}-", kHalf));
-    EXPECT_EQ(OnDisk(), m_archive);
+    EXPECT_TRUE(SameBytes(OnDisk(), m_archive));
 }

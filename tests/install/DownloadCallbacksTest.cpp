@@ -1,31 +1,17 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
 
-#include "app/ProgressChannel.h"
 #include "install/ArchiveTransfer.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
+#include "support/RecordingWindow.h"
 #include "support/TempDir.h"
 
 namespace {
-
-class WakeAlways : public IProgressWindow {
-public:
-    bool PostProgressWake() override { return true; }
-};
-
-// Every request the worker posted while the channel was open, oldest first.
-std::vector<ProgressRequest> TakeAll() {
-    std::vector<ProgressRequest> requests;
-    ProgressRequest request;
-    while (g_progressChannel.Take(request)) {
-        requests.push_back(request);
-    }
-    return requests;
-}
 
 void SetCounters(std::int64_t resumeOffset, std::int64_t total) {
     std::lock_guard counters(g_csDownloadCounters);
@@ -54,8 +40,8 @@ TEST(DownloadProgress, CountersPercentAndReportFollowEachNotice) {
         // Far more bytes than announced stays at 100, never wraps.
         {0, 0, 1, 50'000'000'000, 50'000'000'000, 1, "100%", 100},
     };
-    WakeAlways window;
-    g_progressChannel.Open(&window);
+    RecordingWindow window;
+    std::size_t performed = 0;
     for (const Case& c : cases) {
         SetCounters(c.resumeOffset, c.loadedTotal);
         EXPECT_EQ(CGameRemoteConfig::OnDownloadProgress(nullptr, c.dlTotal, c.dlNow, 7, 3), 0);
@@ -65,19 +51,12 @@ TEST(DownloadProgress, CountersPercentAndReportFollowEachNotice) {
             EXPECT_EQ(g_totalSize, c.total) << c.text;
         }
         EXPECT_EQ(g_szDownloadProgress, c.text);
-        const std::vector<ProgressRequest> requests = TakeAll();
-        ASSERT_EQ(requests.size(), 2u);
-        EXPECT_EQ(requests[0].m_nKind, PROGRESS_UPDATE);
-        EXPECT_EQ(requests[0].m_strText1, "");
-        EXPECT_EQ(requests[0].m_strText2, c.text);
-        EXPECT_EQ(requests[0].m_nPercent, c.percent);
-        EXPECT_EQ(requests[0].m_bDownloading, 1);
-        EXPECT_EQ(requests[1].m_nKind, PROGRESS_SHOW_CONTROLS);
-        EXPECT_EQ(requests[1].m_nShowText, SW_HIDE);
-        EXPECT_EQ(requests[1].m_nShowStatus, SW_SHOW);
-        EXPECT_EQ(requests[1].m_nShowPercent, SW_SHOW);
+        const std::vector<std::string> requests = window.Performed();
+        ASSERT_EQ(requests.size(), performed + 2);
+        EXPECT_EQ(requests[performed], fmt::format("UpdateProgress(|{}|{}|1)", c.text, c.percent));
+        EXPECT_EQ(requests[performed + 1], "ShowControls(0|0|5|5)");
+        performed = requests.size();
     }
-    g_progressChannel.Close();
 }
 
 TEST(DownloadWrite, WithoutFileTheBlockIsRefused) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "app/CWebApp.h"
@@ -9,20 +8,10 @@
 #include "install/InstallState.h"
 #include "install/ResumeState.h"
 #include "support/DownloadRun.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 std::string Find(const std::string& content, const std::string& key) {
     std::istringstream in(content);
@@ -97,9 +86,9 @@ TEST_F(ResumeStateFile, MissingFileGivesEmptyValues) {
 }
 
 TEST_F(ResumeStateFile, ReadsTheFileAnewForEveryKey) {
-    WriteFile(StatePath(), "offset=1000\r\ntotalSize=5000\r\n");
+    WriteFileBytes(StatePath(), "offset=1000\r\ntotalSize=5000\r\n");
     EXPECT_EQ(CGameRemoteConfig::GetInstance()->ReadDownloadState("offset"), "1000");
-    WriteFile(StatePath(), "totalSize=6000\n");
+    WriteFileBytes(StatePath(), "totalSize=6000\n");
     EXPECT_EQ(CGameRemoteConfig::GetInstance()->ReadDownloadState("totalSize"), "6000");
     EXPECT_EQ(CGameRemoteConfig::GetInstance()->ReadDownloadState("offset"), "");
 }
@@ -107,14 +96,14 @@ TEST_F(ResumeStateFile, ReadsTheFileAnewForEveryKey) {
 TEST_F(ResumeStateFile, SavesTheCountersAsTwoLines) {
     Settle(-5, 0, "", "");
     CGameRemoteConfig::GetInstance()->SaveDownloadState();
-    EXPECT_EQ(ReadFile(StatePath()), "offset=-5\ntotalSize=0\n");
+    EXPECT_EQ(ReadFileBytes(StatePath()), "offset=-5\ntotalSize=0\n");
 }
 
 TEST_F(ResumeStateFile, IdentityLinesFollowTheCountersForOlderReaders) {
     const std::string hash = HashDownloadUrl("http://cdn.example/vk-1.2.zip");
     Settle(1000, 5000, hash, "\"abc\"");
     CGameRemoteConfig::GetInstance()->SaveDownloadState();
-    EXPECT_EQ(ReadFile(StatePath()),
+    EXPECT_EQ(ReadFileBytes(StatePath()),
               "offset=1000\ntotalSize=5000\nurlSha256=" + hash + "\nvalidator=\"abc\"\n");
     EXPECT_EQ(hash.size(), 64u);
     EXPECT_EQ(CGameRemoteConfig::GetInstance()->ReadDownloadState("offset"), "1000");
@@ -126,7 +115,7 @@ TEST_F(ResumeStateFile, ValidatorThatWouldBreakTheLineLimitIsLeftOut) {
     for (const std::string& validator : {std::string(90, 'e'), std::string("\"a\rb\""), std::string("\"a\nb\"")}) {
         Settle(1, 2, hash, validator);
         CGameRemoteConfig::GetInstance()->SaveDownloadState();
-        EXPECT_EQ(ReadFile(StatePath()), "offset=1\ntotalSize=2\nurlSha256=" + hash + "\n");
+        EXPECT_EQ(ReadFileBytes(StatePath()), "offset=1\ntotalSize=2\nurlSha256=" + hash + "\n");
     }
     Settle(1, 2, hash, std::string(89, 'e'));
     CGameRemoteConfig::GetInstance()->SaveDownloadState();
@@ -136,10 +125,10 @@ TEST_F(ResumeStateFile, ValidatorThatWouldBreakTheLineLimitIsLeftOut) {
 TEST_F(ResumeStateFile, RunWithoutTransferKeepsTheSavedPartialDownload) {
     const std::string saved = "offset=1000\ntotalSize=5000\nurlSha256=" +
                               HashDownloadUrl("http://x/vk.zip") + "\nvalidator=\"v\"\n";
-    WriteFile(StatePath(), saved);
+    WriteFileBytes(StatePath(), saved);
     BeginLauncherRun();
     CGameRemoteConfig::GetInstance()->SaveDownloadState();
-    EXPECT_EQ(ReadFile(StatePath()), saved);
+    EXPECT_EQ(ReadFileBytes(StatePath()), saved);
 }
 
 TEST_F(ResumeStateFile, CloseBeforeAnyStateLeavesNoFile) {
@@ -153,5 +142,5 @@ TEST_F(ResumeStateFile, StoringFailsWhenTheFileCannotBeWritten) {
     EXPECT_FALSE(StoreDownloadState(0, 0, "", ""));
     std::filesystem::remove(StatePath());
     EXPECT_TRUE(StoreDownloadState(7, 9, "", ""));
-    EXPECT_EQ(ReadFile(StatePath()), "offset=7\ntotalSize=9\n");
+    EXPECT_EQ(ReadFileBytes(StatePath()), "offset=7\ntotalSize=9\n");
 }
