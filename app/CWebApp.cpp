@@ -1,8 +1,13 @@
 #include "app/CWebApp.h"
 
 #include <filesystem>
+#include <unistd.h>
+#include <vector>
 #include <fmt/format.h>
 
+#include "foundation/Constants.h"
+#include "foundation/Logger.h"
+#include "platform/ProcessList.h"
 #include "platform/ProgramPath.h"
 #include "platform/SingleInstanceLock.h"
 
@@ -26,4 +31,43 @@ void CWebApp::SettleFolders(const std::string& installPath) {
 
 std::string CWebApp::GetLauncherFolder() {
     return std::filesystem::path(platform::GetProgramPath()).parent_path().string() + "/";
+}
+
+bool CWebApp::CheckSingleInstance() {
+    m_hMutex = std::make_unique<platform::SingleInstanceLock>(g_strGameName);
+    return m_hMutex->HeldElsewhere();
+}
+
+void CWebApp::SetProcessList(const platform::ProcessList* list) { m_pProcessList = list; }
+
+bool CWebApp::IsGameRunning() {
+    static const platform::ProcessList systemList;
+    const platform::ProcessList& list = m_pProcessList ? *m_pProcessList : systemList;
+    std::vector<platform::ProcessEntry> processes;
+    if (!list.Snapshot(&processes)) {
+        Logger::GetInstance()->Error("get snapshot error", "CWebApp::IsGameRunning", __FILE__,
+                                     __LINE__);
+        return true;
+    }
+    // Only the game's own file counts: the launcher, under whatever name it runs (its
+    // copy in the install folder included), must never refuse itself.
+    const pid_t self = ::getpid();
+    for (const platform::ProcessEntry& process : processes) {
+        if (process.exeFile == "vk.exe" && process.pid != self) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void CWebApp::Quit() {
+    if (m_quitHook) {
+        m_quitHook();
+    }
+}
+
+void CWebApp::SetQuitHook(std::function<void()> hook) { m_quitHook = std::move(hook); }
+
+void CWebApp::OnWndDestroy() {
+    Logger::GetInstance()->Info("wnd destory", "CWebApp::OnWndDestroy", __FILE__, __LINE__);
 }

@@ -2,12 +2,16 @@
 // check, start-up and exit, the uninstall road, and the page bridge object it owns.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 class CImpIDispatch;
 class CWebDlg;
-namespace platform { class SingleInstanceLock; }
+namespace platform {
+class ProcessList;
+class SingleInstanceLock;
+}  // namespace platform
 
 class CWebApp {
 public:
@@ -25,12 +29,19 @@ public:
     // The program file's base name without extension; valid for the whole process.
     const char* GetAppName() const;
 
-    // True when another launcher of this session holds the lock.
+    // True when another launcher of this session holds the lock; the lock object is kept
+    // in m_hMutex either way.
     bool CheckSingleInstance();
-    // True when the game counts as running, or the process list cannot be read.
+    // True when a process other than this one runs the file "vk.exe", or the process list
+    // cannot be read.
     bool IsGameRunning();
+    // Where IsGameRunning reads the processes; null restores the system's list.
+    void SetProcessList(const platform::ProcessList* list);
 
+    // Ends the main window's modal run through the hook the main window registered;
+    // does nothing while no hook is set.
     void Quit();
+    void SetQuitHook(std::function<void()> hook);
     void OnWndDestroy();
     void StartRemoteConfigThread();
 
@@ -51,6 +62,8 @@ public:
 
 private:
     std::string m_strAppName;
+    const platform::ProcessList* m_pProcessList = nullptr;
+    std::function<void()> m_quitHook;
 };
 
 extern CWebApp theApp;

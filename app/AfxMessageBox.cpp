@@ -1,0 +1,12 @@
+#include "app/AfxMessageBox.h"
+
+#include "app/CWebApp.h"
+#include "platform/MessageBox.h"
+
+int AfxMessageBox(const std::string& text, unsigned type) {
+    using namespace platform;
+    if ((type & MB_ICONMASK) == 0) {
+        type |= (type & MB_TYPEMASK) == MB_YESNO ? MB_ICONQUESTION : MB_ICONEXCLAMATION;
+    }
+    return MessageBox(text, theApp.GetAppName(), type);
+}

@@ -1,0 +1,56 @@
+#include "platform/DelayedRemoval.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+
+#include <filesystem>
+
+extern char** environ;
+
+namespace platform {
+
+pid_t ScheduleFolderRemoval(const std::string& folder) {
+    // The shell starts in "/", so a relative folder is made absolute here.
+    std::error_code ec;
+    std::string argument = std::filesystem::absolute(folder, ec).string();
+    if (ec) {
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        return -1;
+    }
+    if (posix_spawnattr_init(&attributes) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return -1;
+    }
+    // No terminal, no inherited handlers or blocked signals, and no hold on the folder
+    // through the working directory.
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, "/");
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
+                                              POSIX_SPAWN_SETSIGDEF);
+
+    char shell[] = "/bin/sh";
+    char option[] = "-c";
+    char script[] = "sleep 3; rm -rf -- \"$1\"";
+    char name[] = "sh";
+    char* argv[] = {shell, option, script, name, argument.data(), nullptr};
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, shell, &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+}  // namespace platform

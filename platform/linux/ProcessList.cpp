@@ -1,0 +1,58 @@
+#include "platform/ProcessList.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace platform {
+
+namespace {
+
+// The file the process runs; where the link may not be read (another user's process)
+// the kernel's command name, which is that file's name cut to 15 bytes.
+std::string ExeFileName(const std::string& procFolder) {
+    std::error_code ec;
+    std::string target = std::filesystem::read_symlink(procFolder + "/exe", ec).string();
+    if (!ec) {
+        constexpr std::string_view kDeleted = " (deleted)";
+        if (target.ends_with(kDeleted)) {
+            target.resize(target.size() - kDeleted.size());
+        }
+        return std::filesystem::path(target).filename().string();
+    }
+    std::ifstream comm(procFolder + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+}  // namespace
+
+bool ProcessList::Snapshot(std::vector<ProcessEntry>* processes) const {
+    processes->clear();
+    DIR* proc = ::opendir("/proc");
+    if (!proc) {
+        return false;
+    }
+    while (const dirent* entry = ::readdir(proc)) {
+        const std::string name = entry->d_name;
+        if (name.empty() || !std::all_of(name.begin(), name.end(), [](unsigned char c) {
+                return std::isdigit(c);
+            })) {
+            continue;
+        }
+        std::string exeFile = ExeFileName("/proc/" + name);
+        if (!exeFile.empty()) {
+            processes->push_back(
+                {static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10)), std::move(exeFile)});
+        }
+    }
+    ::closedir(proc);
+    return true;
+}
+
+}  // namespace platform

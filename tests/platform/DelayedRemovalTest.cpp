@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/DelayedRemoval.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool GoneWithin(const fs::path& path, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!fs::exists(path)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return !fs::exists(path);
+}
+
+}  // namespace
+
+// The folder outlives the process that asked for its removal by a few seconds; then it
+// goes whole, whatever characters its name holds, and nothing beside it goes.
+TEST(DelayedRemoval, RemovesTheFolderAfterTheCallerEnded) {
+    TempDir root;
+    const fs::path folder =
+        fs::path(root.Path()) / "Program Files" / "vk \"x\" $(touch pwned); ` '";
+    const fs::path sibling = fs::path(root.Path()) / "Program Files" / "other";
+    fs::create_directories(folder / "client" / "vk");
+    fs::create_directories(sibling);
+    std::ofstream(folder / "Velkar.exe") << "launcher";
+    std::ofstream(folder / "client" / "vk" / "vk.exe") << "game";
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto schedule = [&] {
+        return platform::ScheduleFolderRemoval(folder.string()) > 0 ? 0 : 1;
+    };
+    ASSERT_EQ(RunInChild(schedule), 0);
+    EXPECT_TRUE(fs::exists(folder / "Velkar.exe"));
+    EXPECT_TRUE(GoneWithin(folder, std::chrono::seconds(10)));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
+    EXPECT_TRUE(fs::exists(sibling));
+    EXPECT_FALSE(fs::exists("/pwned"));
+    EXPECT_FALSE(fs::exists(fs::path(root.Path()) / "pwned"));
+}
+
+TEST(DelayedRemoval, RelativeFoldersMeanTheCurrentFolder) {
+    TempDir root;
+    fs::create_directories(fs::path(root.Path()) / "vk-pelisand" / "client");
+    const fs::path previous = fs::current_path();
+    fs::current_path(root.Path());
+    const pid_t pid = platform::ScheduleFolderRemoval("vk-pelisand");
+    fs::current_path(previous);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_FALSE(fs::exists(fs::path(root.Path()) / "vk-pelisand"));
+}

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "platform/ProcessList.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+bool Lists(pid_t pid, const std::string& exeFile) {
+    std::vector<platform::ProcessEntry> processes;
+    EXPECT_TRUE(platform::ProcessList().Snapshot(&processes));
+    return std::any_of(processes.begin(), processes.end(), [&](const auto& process) {
+        return process.pid == pid && process.exeFile == exeFile;
+    });
+}
+
+}  // namespace
+
+TEST(ProcessList, NamesEachProcessByItsExecutableFile) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+    EXPECT_TRUE(Lists(getpid(), self));
+
+    TempDir folder;
+    // A name longer than the kernel's 15-byte command name, with a blank in it.
+    const std::string program = folder.Path() + "/a long game name.exe";
+    std::filesystem::copy_file("/bin/sleep", program);
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("30"), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    bool listed = false;
+    for (int i = 0; i < 200 && !listed; ++i) {
+        listed = Lists(pid, "a long game name.exe");
+        if (!listed) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    EXPECT_TRUE(listed);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    EXPECT_FALSE(Lists(pid, "a long game name.exe"));
+}
