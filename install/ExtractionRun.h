@@ -1,0 +1,49 @@
+// One extraction of an open archive into the client folder. The entries are walked in
+// archive order on the calling thread, which makes the folders, hands file entries to
+// worker threads and sends one extraction progress report per finished entry, in
+// archive order. The first entry that fails ends the run; entries after it that were
+// already being written are finished, nothing further is started.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include <minizip/unzip.h>
+
+#include "install/ExtractionPool.h"
+#include "install/PathsInFlight.h"
+#include "platform/ConfinedFolder.h"
+
+class ExtractionRun {
+public:
+    ExtractionRun(unzFile archive, const std::string& archivePath, const std::string& clientPath);
+    ExtractionRun(const ExtractionRun&) = delete;
+    ExtractionRun& operator=(const ExtractionRun&) = delete;
+
+    // True when every one of the archive's entryCount entries was extracted.
+    bool Run(std::uint64_t entryCount);
+
+private:
+    struct Pending {
+        std::string key;
+        bool written = false;  // by a worker; folders are done when walked
+    };
+
+    bool Walk(std::uint64_t number, std::vector<char>& name);
+    void MakeFolders(const std::string& key);
+    bool ReportFinished(std::uint64_t waitThrough);
+    void Report(std::uint64_t number) const;
+
+    unzFile m_archive;
+    platform::ConfinedFolder m_folder;
+    // Declared after the folder it writes into, so that its threads end first.
+    ExtractionPool m_pool;
+    PathsInFlight m_inFlight;
+    std::unordered_set<std::string> m_madeFolders;
+    std::deque<Pending> m_pending;
+    std::uint64_t m_entryCount = 0;
+    std::uint64_t m_reported = 0;
+};

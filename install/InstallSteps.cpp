@@ -1,0 +1,48 @@
+// The install steps that turn a downloaded archive into a current installation.
+#include <cstdio>
+#include <fmt/format.h>
+
+#include "app/CWebApp.h"
+#include "app/ReportShapes.h"
+#include "foundation/Logger.h"
+#include "foundation/WebLogger.h"
+#include "install/CGameRemoteConfig.h"
+#include "install/InstallState.h"
+#include "install/LauncherCopy.h"
+#include "platform/FileCopy.h"
+#include "platform/ProgramPath.h"
+
+int CGameRemoteConfig::UnzipFile(std::string archivePath, CWebDlg* pMainDlg) {
+    Logger* log = Logger::GetInstance();
+    if (!OnUnzipFile(archivePath.c_str(), pMainDlg)) {
+        ReportFailure("解压失败");
+        log->Info("unzip is error!", "CGameRemoteConfig::UnzipFile", __FILE__, __LINE__);
+        WebLogger::GetInstance()->Log("game unzip failed");
+        return 0;
+    }
+    std::remove(archivePath.c_str());
+
+    SetRegisties();
+    const std::string launcherPath = platform::GetProgramPath();
+    log->Info(launcherPath, "CGameRemoteConfig::UnzipFile", __FILE__, __LINE__);
+    if (platform::CopyFile(launcherPath, LauncherCopyPath())) {
+        CreateShortcuts();
+    } else {
+        log->Error(fmt::format("CopyFile ret:{}", platform::GetLastError()),
+                   "CGameRemoteConfig::UnzipFile", __FILE__, __LINE__);
+    }
+
+    const std::string versionPath =
+        fmt::format("{}/game_client_version.txt", theApp.GetClientPath());
+    if (FILE* versionFile = std::fopen(versionPath.c_str(), "w")) {
+        if (const auto version = g_mapRemoteConfig.find("ClientVersion");
+            version != g_mapRemoteConfig.end()) {
+            std::fwrite(version->second.data(), 1, version->second.size(), versionFile);
+        }
+        std::fclose(versionFile);
+    }
+
+    ReportCompletion();
+    log->Info("unzip is finish!", "CGameRemoteConfig::UnzipFile", __FILE__, __LINE__);
+    return 1;
+}

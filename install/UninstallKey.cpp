@@ -1,0 +1,70 @@
+// The uninstall registry key: the game's entry in the list of installed programs.
+#include <array>
+#include <cstring>
+#include <fmt/format.h>
+
+#include "app/CWebApp.h"
+#include "foundation/Constants.h"
+#include "foundation/Logger.h"
+#include "install/CGameRemoteConfig.h"
+#include "install/LauncherCopy.h"
+#include "platform/Registry.h"
+
+using namespace platform;
+
+void CGameRemoteConfig::SetRegisties() {
+    HKEY key = nullptr;
+    LONG lret = RegCreateKeyEx(HKEY_CURRENT_USER, g_lpszUninstallKey, KEY_ALL_ACCESS, &key, nullptr);
+    if (lret != ERROR_SUCCESS) {
+        Logger::GetInstance()->Error(fmt::format("SetRegisties lret:{} error:{}", lret, GetLastError()),
+                                     "CGameRemoteConfig::SetRegisties", __FILE__, __LINE__);
+        return;
+    }
+    const std::string launcherCopy = LauncherCopyPath();
+    const std::array<std::pair<const char*, std::string>, 5> values = {{
+        {"DisplayIcon", launcherCopy},
+        {"DisplayName", g_strGameName},
+        {"DisplayVersion", g_strVersion},
+        {"UninstallString", fmt::format("\"{}\" /uninstall", launcherCopy)},
+        {"InstallPath", theApp.GetInstallPath()},
+    }};
+    for (const auto& [name, text] : values) {
+        lret = RegSetValueEx(key, name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
+        if (lret != ERROR_SUCCESS) {
+            Logger::GetInstance()->Error(
+                fmt::format("SetRegisties lret:{} error:{}", lret, GetLastError()),
+                "CGameRemoteConfig::SetRegisties", __FILE__, __LINE__);
+        }
+    }
+    RegCloseKey(key);
+}
+
+void CGameRemoteConfig::QueryRegistryKey(std::string name, std::string* value) {
+    value->clear();
+    HKEY key = nullptr;
+    LONG lret = RegOpenKeyEx(HKEY_CURRENT_USER, g_lpszUninstallKey, KEY_QUERY_VALUE, &key);
+    if (lret != ERROR_SUCCESS) {
+        Logger::GetInstance()->Error(
+            fmt::format("QueryRegistryKey lret:{} error:{}", lret, GetLastError()),
+            "CGameRemoteConfig::QueryRegistryKey", __FILE__, __LINE__);
+        return;
+    }
+    // 1024 characters of two bytes each on Windows; here as many bytes of UTF-8.
+    std::array<char, 2048> buffer{};
+    DWORD size = buffer.size();
+    lret = RegQueryValueEx(key, name, nullptr, buffer.data(), &size);
+    if (lret != ERROR_SUCCESS) {
+        Logger::GetInstance()->Error(
+            fmt::format("QueryRegistryKey lret:{} error:{}", lret, GetLastError()),
+            "CGameRemoteConfig::QueryRegistryKey", __FILE__, __LINE__);
+    } else {
+        value->assign(buffer.data(), ::strnlen(buffer.data(), buffer.size()));
+    }
+    RegCloseKey(key);
+}
+
+void CGameRemoteConfig::RemoveRegisties() {
+    const LONG lret = RegDeleteKey(HKEY_CURRENT_USER, g_lpszUninstallKey);
+    Logger::GetInstance()->Info(fmt::format("lret:{}", lret), "CGameRemoteConfig::RemoveRegisties",
+                                __FILE__, __LINE__);
+}

@@ -1,0 +1,359 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "InstallFixture.h"
+#include "install/CGameRemoteConfig.h"
+#include "install/InstallState.h"
+#include "support/TestZip.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Compressible but not trivial: text-like runs that vary with the seed.
+std::string SampleData(std::size_t size, unsigned seed) {
+    std::string data;
+    data.reserve(size);
+    unsigned state = seed * 2654435761u + 1;
+    while (data.size() < size) {
+        state = state * 1103515245u + 12345u;
+        data += "entry-" + std::to_string(state >> 20) + (state & 8 ? " lorem ipsum\n" : ";");
+    }
+    data.resize(size);
+    return data;
+}
+
+class ArchiveExtraction : public InstallFixture {
+protected:
+    int Extract() { return CGameRemoteConfig::GetInstance()->OnUnzipFile(m_archive.c_str(), nullptr); }
+
+    void ResetClient() {
+        fs::remove_all(m_client);
+        fs::create_directories(m_client);
+        m_progress.Take();
+    }
+
+    // Overwrites bytes of the archive at an offset.
+    void PatchAt(std::size_t offset, const std::string& bytes) {
+        std::fstream file(m_archive, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(static_cast<std::streamoff>(offset));
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    std::string m_archive = m_root.Path() + "/game.zip";
+};
+
+TEST_F(ArchiveExtraction, ReportsEveryEntryInOrderWithItsPercent) {
+    WriteTestZip(m_archive, {{"data/", ""}, {"data/a.bin", "alpha"}, {"readme.txt", "read me"}});
+    ASSERT_EQ(Extract(), 1);
+
+    EXPECT_EQ(ReadFile(m_client + "/data/a.bin"), "alpha");
+    EXPECT_EQ(ReadFile(m_client + "/readme.txt"), "read me");
+    const std::vector<ProgressRequest> requests = m_progress.Take();
+    ASSERT_EQ(requests.size(), 6u);
+    const std::vector<std::pair<std::string, int>> expected = {{"1/3", 33}, {"2/3", 66}, {"3/3", 100}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const ProgressRequest& update = requests[2 * i];
+        const ProgressRequest& show = requests[2 * i + 1];
+        EXPECT_EQ(update.m_nKind, PROGRESS_UPDATE);
+        EXPECT_EQ(update.m_strText1, "");
+        EXPECT_EQ(update.m_strText2, expected[i].first);
+        EXPECT_EQ(update.m_nPercent, expected[i].second);
+        EXPECT_EQ(update.m_bDownloading, 0);
+        EXPECT_EQ(show.m_nKind, PROGRESS_SHOW_CONTROLS);
+        EXPECT_EQ(show.m_nShowText, SW_HIDE);
+        EXPECT_EQ(show.m_nShowStatus, SW_SHOW);
+        EXPECT_EQ(show.m_nShowPercent, SW_SHOW);
+    }
+    EXPECT_EQ(g_szUnzipProgress, "3/3");
+
+    const std::string log = CloseAndReadLog();
+    const std::size_t begin = log.find("[CGameRemoteConfig::OnUnzipFile::");
+    ASSERT_NE(begin, std::string::npos) << log;
+    for (const std::string line : {"] unzip file:" + m_archive + " begin\n", std::string("] data/\n"),
+                                   std::string("] data/a.bin\n"), std::string("] readme.txt\n"),
+                                   std::string("] unzip is finish!\n")}) {
+        EXPECT_NE(log.find(line, begin), std::string::npos) << line << log;
+    }
+}
+
+TEST_F(ArchiveExtraction, EmptyArchiveSucceedsWithoutProgress) {
+    WriteTestZip(m_archive, {});
+    EXPECT_EQ(Extract(), 1);
+    EXPECT_TRUE(m_progress.Take().empty());
+    EXPECT_NE(CloseAndReadLog().find("unzip is finish!"), std::string::npos);
+}
+
+// Entries are written in parallel; what lands on disk and the order of the reports
+// must not show it.
+TEST_F(ArchiveExtraction, ManyEntriesOfMixedSizesArriveWholeAndReportInOrder) {
+    std::vector<TestZipEntry> entries;
+    for (unsigned i = 0; i < 300; ++i) {
+        const std::string folder = "set" + std::to_string(i % 7) + "/";
+        if (i < 7) {
+            entries.push_back({folder, ""});
+        }
+        const std::size_t size = i % 50 == 0 ? 3u << 20 : (i % 3 == 0 ? 0 : (i * 7919u) % 90000);
+        entries.push_back({folder + "file" + std::to_string(i) + ".bin", SampleData(size, i), i % 5 == 0});
+    }
+    WriteTestZip(m_archive, entries);
+    ASSERT_EQ(Extract(), 1);
+
+    std::vector<std::string> expectedCounts;
+    for (std::size_t k = 1; k <= entries.size(); ++k) {
+        expectedCounts.push_back(std::to_string(k) + "/" + std::to_string(entries.size()));
+    }
+    EXPECT_EQ(ExtractionCounts(m_progress.Take()), expectedCounts);
+    for (const TestZipEntry& entry : entries) {
+        if (!entry.name.ends_with('/')) {
+            ASSERT_EQ(ReadFile(m_client + "/" + entry.name), entry.data) << entry.name;
+        }
+    }
+}
+
+struct NameCase {
+    std::string name;
+    bool extracted;
+    std::string written;  // the file it becomes, beneath the client folder
+};
+
+TEST_F(ArchiveExtraction, EntryNamesAreRefusedOrPlacedBeneathTheClientFolder) {
+    const std::string outsideFile = m_outside + "/abs.txt";
+    const std::vector<NameCase> cases = {
+        {"", false, ""},
+        {outsideFile, false, ""},
+        {"/x.txt", false, ""},
+        {"\\x.txt", false, ""},
+        {"C:x.txt", false, ""},
+        {"c:/x.txt", false, ""},
+        {"..", false, ""},
+        {"../x.txt", false, ""},
+        {"a/..", false, ""},
+        {"a/../../b.txt", false, ""},
+        {"a\\..\\b.txt", false, ""},
+        {"a/b\\..\\..\\..\\c.txt", false, ""},
+        {"x.txt\\", false, ""},
+        {std::string(300, 'n'), false, ""},
+        {"a\\b\\c.txt", true, "a/b/c.txt"},
+        {"./d/./e.txt", true, "d/e.txt"},
+        {"..x/..y.txt", true, "..x/..y.txt"},
+        {"a:b.txt", true, "a:b.txt"},
+        {"名字/文件.txt", true, "名字/文件.txt"},
+        {"l/" + std::string(250, 'p') + "/" + std::string(511 - 253, 'q'), true, ""},
+        {std::string(200, 'r') + "/" + std::string(200, 's') + "/" + std::string(200, 't'), true, ""},
+    };
+    for (const NameCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        ResetClient();
+        WriteTestZip(m_archive, {{"first.txt", "1"}, {test.name, "payload"}, {"last.txt", "3"}});
+        EXPECT_EQ(Extract(), test.extracted ? 1 : 0);
+        const std::string written = test.written.empty() && test.extracted ? test.name : test.written;
+        std::vector<std::string> expected = {"first.txt"};
+        if (test.extracted) {
+            expected.push_back("last.txt");
+            EXPECT_EQ(ReadFile(m_client + "/" + written), "payload");
+        }
+        std::vector<std::string> files;
+        for (const std::string& path : ListTree(m_client)) {
+            if (!fs::is_directory(m_client + "/" + path) && path != written) {
+                files.push_back(path);
+            }
+        }
+        EXPECT_EQ(files, expected);
+        EXPECT_EQ(ExtractionCounts(m_progress.Take()).size(), test.extracted ? 3u : 1u);
+        std::vector<std::string> top;
+        for (const auto& item : fs::directory_iterator(m_root.Path())) {
+            top.push_back(item.path().filename().string());
+        }
+        std::sort(top.begin(), top.end());
+        EXPECT_EQ(top, (std::vector<std::string>{"game.zip", "install", "outside"}));
+        EXPECT_EQ(ListTree(m_install).front(), "client");
+        EXPECT_EQ(fs::directory_iterator(m_install)->path().filename(), "client");
+        EXPECT_TRUE(ListTree(m_outside).empty());
+    }
+}
+
+TEST_F(ArchiveExtraction, NameWithANulByteIsRefused) {
+    WriteTestZip(m_archive, {{"first.txt", "1"}, {"evil@.txt", "payload"}});
+    ASSERT_EQ(PatchTestFile(m_archive, "evil@.txt", std::string("evil\0.txt", 9)), 2);
+    EXPECT_EQ(Extract(), 0);
+    EXPECT_EQ(ListTree(m_client), std::vector<std::string>{"first.txt"});
+}
+
+TEST_F(ArchiveExtraction, SymbolicLinkEntriesAreRefused) {
+    WriteTestZip(m_archive, {{"first.txt", "1"}, {"link", m_outside, false, S_IFLNK | 0777},
+                             {"link/x.txt", "payload"}});
+    EXPECT_EQ(Extract(), 0);
+    EXPECT_EQ(ListTree(m_client), std::vector<std::string>{"first.txt"});
+    EXPECT_TRUE(ListTree(m_outside).empty());
+}
+
+TEST_F(ArchiveExtraction, UnixEntriesKeepTheirExecuteBitOnly) {
+    WriteTestZip(m_archive, {{"run.sh", "#!/bin/sh\n", false, S_IFREG | 04755},
+                             {"data.txt", "d", false, S_IFREG | 0644},
+                             {"dos.txt", "d"}});
+    ASSERT_EQ(Extract(), 1);
+    EXPECT_EQ(::access((m_client + "/run.sh").c_str(), X_OK), 0);
+    struct stat info {};
+    ASSERT_EQ(::stat((m_client + "/run.sh").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & S_ISUID, 0u);
+    EXPECT_NE(::access((m_client + "/data.txt").c_str(), X_OK), 0);
+    EXPECT_NE(::access((m_client + "/dos.txt").c_str(), X_OK), 0);
+}
+
+TEST_F(ArchiveExtraction, LinksAlreadyInTheClientFolderCannotLeadOutside) {
+    WriteFile(m_outside + "/target.txt", "keep");
+    fs::create_directory_symlink(m_outside, m_client + "/absolute");
+    fs::create_directory_symlink("../../outside", m_client + "/relative");
+    fs::create_symlink(m_outside + "/target.txt", m_client + "/file.txt");
+    fs::create_directories(m_client + "/real");
+    fs::create_directory_symlink("real", m_client + "/inner");
+
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"absolute/x.txt", false},
+        {"absolute/sub/", true},  // a folder that cannot be made fails no entry of its own
+        {"absolute/sub/x.txt", false},
+        {"relative/x.txt", false},
+        {"file.txt", false},
+        {"inner/x.txt", true},
+    };
+    for (const auto& [name, extracted] : cases) {
+        SCOPED_TRACE(name);
+        WriteTestZip(m_archive, {{name, "payload"}});
+        EXPECT_EQ(Extract(), extracted ? 1 : 0);
+    }
+    EXPECT_EQ(ListTree(m_outside), std::vector<std::string>{"target.txt"});
+    EXPECT_EQ(ReadFile(m_outside + "/target.txt"), "keep");
+    EXPECT_EQ(ReadFile(m_client + "/real/x.txt"), "payload");
+}
+
+TEST_F(ArchiveExtraction, FilesWithoutFolderEntriesGetTheirFolders) {
+    WriteTestZip(m_archive, {{"deep/er/still/file.bin", "x"}, {"deep/other.bin", "y"}, {"a/b/", ""}});
+    ASSERT_EQ(Extract(), 1);
+    EXPECT_EQ(ReadFile(m_client + "/deep/er/still/file.bin"), "x");
+    EXPECT_EQ(ReadFile(m_client + "/deep/other.bin"), "y");
+    EXPECT_TRUE(fs::is_directory(m_client + "/a/b"));
+}
+
+TEST_F(ArchiveExtraction, ExistingFilesAreReplacedAndExistingFoldersKept) {
+    WriteFile(m_client + "/old.txt", "a much longer older content");
+    WriteFile(m_client + "/emptied.txt", "was here");
+    fs::create_directories(m_client + "/data/keep");
+    WriteFile(m_client + "/data/keep/untouched.txt", "mine");
+    WriteTestZip(m_archive, {{"data/", ""}, {"old.txt", "new"}, {"emptied.txt", ""}});
+    ASSERT_EQ(Extract(), 1);
+    EXPECT_EQ(ReadFile(m_client + "/old.txt"), "new");
+    EXPECT_TRUE(fs::exists(m_client + "/emptied.txt"));
+    EXPECT_EQ(fs::file_size(m_client + "/emptied.txt"), 0u);
+    EXPECT_EQ(ReadFile(m_client + "/data/keep/untouched.txt"), "mine");
+}
+
+// Parallel writing must leave what one entry after the other leaves.
+TEST_F(ArchiveExtraction, LaterEntriesOfTheSamePathWin) {
+    WriteTestZip(m_archive, {{"dup.bin", SampleData(4u << 20, 1)}, {"x/../dup.bin", "no"},
+                             {"./dup.bin", SampleData(1000, 2)}, {"x//y.bin", SampleData(3u << 20, 3)},
+                             {"x/y.bin", "second"}});
+    EXPECT_EQ(Extract(), 0);  // the ".." name ends the run
+    EXPECT_EQ(ReadFile(m_client + "/dup.bin"), SampleData(4u << 20, 1));
+
+    ResetClient();
+    WriteTestZip(m_archive, {{"dup.bin", SampleData(4u << 20, 1)}, {"./dup.bin", SampleData(1000, 2)},
+                             {"x//y.bin", SampleData(3u << 20, 3)}, {"x/y.bin", "second"}});
+    ASSERT_EQ(Extract(), 1);
+    EXPECT_EQ(ReadFile(m_client + "/dup.bin"), SampleData(1000, 2));
+    EXPECT_EQ(ReadFile(m_client + "/x/y.bin"), "second");
+}
+
+TEST_F(ArchiveExtraction, AFileWhereAFolderIsNeededFailsAsItWouldInOrder) {
+    WriteTestZip(m_archive, {{"a", SampleData(2u << 20, 4)}, {"a/b.txt", "b"}});
+    EXPECT_EQ(Extract(), 0);
+    EXPECT_EQ(ReadFile(m_client + "/a"), SampleData(2u << 20, 4));
+    EXPECT_EQ(ExtractionCounts(m_progress.Take()), std::vector<std::string>{"1/2"});
+
+    ResetClient();
+    WriteTestZip(m_archive, {{"c/d.txt", SampleData(2u << 20, 5)}, {"c", "c"}});
+    EXPECT_EQ(Extract(), 0);
+    EXPECT_EQ(ReadFile(m_client + "/c/d.txt"), SampleData(2u << 20, 5));
+    EXPECT_EQ(ExtractionCounts(m_progress.Take()), std::vector<std::string>{"1/2"});
+}
+
+TEST_F(ArchiveExtraction, DamagedDataFailsAndKeepsTheEntriesBeforeIt) {
+    // A stored entry whose bytes changed: only the CRC, checked at the entry's close, tells.
+    WriteTestZip(m_archive, {{"one.txt", "1"}, {"two.txt", "hello damaged world", true}, {"three.txt", "3"}});
+    ASSERT_EQ(PatchTestFile(m_archive, "damaged", "DAMAGED"), 1);
+    EXPECT_EQ(Extract(), 0);
+    EXPECT_EQ(ReadFile(m_client + "/one.txt"), "1");
+    EXPECT_EQ(ExtractionCounts(m_progress.Take()), std::vector<std::string>{"1/3"});
+}
+
+TEST_F(ArchiveExtraction, BrokenDeflateStreamFails) {
+    WriteTestZip(m_archive, {{"big.bin", SampleData(1u << 20, 6)}});
+    PatchAt(30 + 7 + 200, std::string(64, '\xff'));
+    EXPECT_EQ(Extract(), 0);
+    EXPECT_TRUE(ExtractionCounts(m_progress.Take()).empty());
+}
+
+// minizip checks no CRC when the data ends before the size the archive declares.
+TEST_F(ArchiveExtraction, DataShorterThanDeclaredFails) {
+    const std::string data = SampleData(5000, 7);
+    WriteTestZip(m_archive, {{"short.bin", data}});
+    const std::string archive = ReadFile(m_archive);
+    const std::size_t central = archive.find("PK\x01\x02");
+    ASSERT_NE(central, std::string::npos);
+    const std::string declared("\x88\x13\x00\x01", 4);  // 5000 + 16 MiB
+    PatchAt(22, declared);
+    PatchAt(central + 24, declared);
+    EXPECT_EQ(Extract(), 0);
+}
+
+TEST_F(ArchiveExtraction, ArchivesThatCannotBeOpenedLogTheirError) {
+    WriteTestZip(m_archive, {{"a.txt", SampleData(100000, 8)}, {"b.txt", SampleData(100000, 9)}});
+    fs::resize_file(m_archive, fs::file_size(m_archive) * 6 / 10);
+    EXPECT_EQ(Extract(), 0);
+    WriteFile(m_archive, "this is not a zip archive at all");
+    EXPECT_EQ(Extract(), 0);
+    fs::remove(m_archive);
+    EXPECT_EQ(Extract(), 0);
+
+    EXPECT_TRUE(ListTree(m_client).empty());
+    const std::string log = CloseAndReadLog();
+    std::size_t errors = 0;
+    for (std::size_t at = log.find("[zipfile is NULL!]"); at != std::string::npos;
+         at = log.find("[zipfile is NULL!]", at + 1)) {
+        ++errors;
+    }
+    EXPECT_EQ(errors, 3u) << log;
+    EXPECT_NE(log.find("] unzip file:" + m_archive + " begin"), std::string::npos);
+}
+
+TEST_F(ArchiveExtraction, MissingClientFolderFailsTheFirstFile) {
+    fs::remove_all(m_client);
+    WriteTestZip(m_archive, {{"a.txt", "a"}});
+    EXPECT_EQ(Extract(), 0);
+    EXPECT_FALSE(fs::exists(m_client));
+}
+
+// A full disk, made real by a file size limit: a short write fails the extraction.
+TEST_F(ArchiveExtraction, ShortWriteFails) {
+    WriteTestZip(m_archive, {{"fits.bin", SampleData(1000, 10)}, {"huge.bin", SampleData(4u << 20, 11)}});
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit original = limit;
+    limit.rlim_cur = 1u << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const int result = Extract();
+    ::setrlimit(RLIMIT_FSIZE, &original);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadFile(m_client + "/fits.bin"), SampleData(1000, 10));
+    EXPECT_EQ(ExtractionCounts(m_progress.Take()), std::vector<std::string>{"1/2"});
+}
+
+}  // namespace

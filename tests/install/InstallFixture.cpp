@@ -1,0 +1,55 @@
+#include "InstallFixture.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/CWebApp.h"
+#include "foundation/Logger.h"
+
+InstallFixture::InstallFixture()
+    : m_install(m_root.Path() + "/install"),
+      m_client(m_install + "/client"),
+      m_outside(m_root.Path() + "/outside") {
+    std::filesystem::create_directories(m_client);
+    std::filesystem::create_directories(m_outside);
+    theApp.SettleFolders(m_install);
+}
+
+std::string InstallFixture::ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void InstallFixture::WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::vector<std::string> InstallFixture::ListTree(const std::string& folder) {
+    std::vector<std::string> paths;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        paths.push_back(std::filesystem::relative(it->path(), folder).string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+std::string InstallFixture::CloseAndReadLog() {
+    Logger::GetInstance()->Close();
+    return ReadFile(Logger::LogFolder() + "/" + theApp.GetAppName() + ".log");
+}
+
+std::vector<std::string> InstallFixture::ExtractionCounts(
+    const std::vector<ProgressRequest>& requests) {
+    std::vector<std::string> counts;
+    for (const ProgressRequest& request : requests) {
+        if (request.m_nKind == PROGRESS_UPDATE && request.m_bDownloading == 0 &&
+            request.m_strText1.empty()) {
+            counts.push_back(request.m_strText2);
+        }
+    }
+    return counts;
+}
