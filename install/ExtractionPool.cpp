@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "install/EntryFile.h"
+
 namespace {
 
 // Large enough that inflate and write run in long strides, small enough to stay in cache.
@@ -16,17 +18,7 @@ ExtractionPool::ExtractionPool(std::string archivePath, const platform::Confined
       m_folder(folder),
       m_maxThreads(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads)) {}
 
-ExtractionPool::~ExtractionPool() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-        m_jobs.clear();
-    }
-    m_jobReady.notify_all();
-    for (std::thread& thread : m_threads) {
-        thread.join();
-    }
-}
+ExtractionPool::~ExtractionPool() { Stop(); }
 
 void ExtractionPool::Submit(ExtractionJob job) {
     std::unique_lock lock(m_mutex);
@@ -56,9 +48,25 @@ bool ExtractionPool::IsFinished(std::uint64_t number) {
 bool ExtractionPool::Wait(std::uint64_t number) {
     std::unique_lock lock(m_mutex);
     m_jobDone.wait(lock, [&] { return m_outcomes.contains(number); });
-    const bool extracted = m_outcomes[number];
+    const bool written = m_outcomes[number];
     m_outcomes.erase(number);
-    return extracted;
+    return written;
+}
+
+void ExtractionPool::Stop() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        for (const ExtractionJob& job : m_jobs) {
+            m_outcomes[job.number] = false;
+        }
+        m_jobs.clear();
+    }
+    m_jobReady.notify_all();
+    for (std::thread& thread : m_threads) {
+        thread.join();
+    }
+    m_threads.clear();
 }
 
 void ExtractionPool::Work() {
@@ -75,9 +83,9 @@ void ExtractionPool::Work() {
         const ExtractionJob job = std::move(m_jobs.front());
         m_jobs.pop_front();
         lock.unlock();
-        const bool extracted = Extract(archive, job, buffer);
+        const bool written = Extract(archive, job, buffer);
         lock.lock();
-        m_outcomes[job.number] = extracted;
+        m_outcomes[job.number] = written;
         m_jobDone.notify_all();
     }
     lock.unlock();
@@ -96,7 +104,8 @@ bool ExtractionPool::Extract(unzFile& archive, const ExtractionJob& job,
         unzOpenCurrentFile(archive) != UNZ_OK) {
         return false;
     }
-    platform::FileDescriptor file = m_folder.CreateFile(job.path, job.executable);
+    const EntryFile target(m_folder, job.path, job.number);
+    platform::FileDescriptor file = target.Create(job.executable);
     bool written = file.IsValid();
     std::uint64_t total = 0;
     while (written) {
@@ -108,9 +117,13 @@ bool ExtractionPool::Extract(unzFile& archive, const ExtractionJob& job,
         written = file.WriteAll(buffer.data(), static_cast<std::size_t>(got));
         total += static_cast<std::uint64_t>(got);
     }
+    const bool created = file.IsValid();
     written = file.Close() && written;
     // minizip reports a CRC mismatch only here, once the data was read to its end; data
     // that ends before its declared size is never checked there, so the size is.
-    const bool checked = unzCloseCurrentFile(archive) == UNZ_OK;
-    return written && checked && total == job.size;
+    written = unzCloseCurrentFile(archive) == UNZ_OK && written && total == job.size;
+    if (!written && created) {
+        target.Discard();
+    }
+    return written;
 }

@@ -1,6 +1,8 @@
 // Worker threads that write file entries of one archive, each thread with its own
 // handle on the archive, while the caller walks the entries in archive order and takes
-// their outcomes in that order. Memory stays bounded: one read buffer per thread.
+// their outcomes in that order. A written entry waits under its temporary name
+// (EntryFile) for the caller to commit or discard it. Memory stays bounded: one read
+// buffer per thread.
 #pragma once
 
 #include <condition_variable>
@@ -27,16 +29,17 @@ struct ExtractionJob {
 class ExtractionPool {
 public:
     ExtractionPool(std::string archivePath, const platform::ConfinedFolder& folder);
-    // Jobs not yet started are dropped; the running ones are finished.
     ~ExtractionPool();
     ExtractionPool(const ExtractionPool&) = delete;
     ExtractionPool& operator=(const ExtractionPool&) = delete;
 
     void Submit(ExtractionJob job);
     bool IsFinished(std::uint64_t number);
-    // Waits for a submitted entry: true when its data was written whole and matched
-    // the archive's size and CRC.
+    // Waits for a submitted entry: true when its data was written whole, matched the
+    // archive's size and CRC, and waits under its temporary name.
     bool Wait(std::uint64_t number);
+    // Drops the jobs not yet started (they count as failed) and waits for the others.
+    void Stop();
 
 private:
     void Work();

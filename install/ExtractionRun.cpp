@@ -6,6 +6,7 @@
 
 #include "app/ReportShapes.h"
 #include "foundation/Logger.h"
+#include "install/EntryFile.h"
 #include "install/InstallState.h"
 #include "install/ZipEntryPath.h"
 
@@ -37,17 +38,28 @@ bool ExtractionRun::Run(std::uint64_t entryCount) {
     for (std::uint64_t number = 1; number <= entryCount; ++number) {
         if (!Walk(number, name)) {
             ReportFinished(number - 1);
-            return false;
+            return Abandon();
         }
         if (number < entryCount && unzGoToNextFile(m_archive) != UNZ_OK) {
             ReportFinished(number - 1);
-            return false;
+            return Abandon();
         }
         if (!ReportFinished(number > kLookahead ? number - kLookahead : 0)) {
-            return false;
+            return Abandon();
         }
     }
-    return ReportFinished(entryCount);
+    return ReportFinished(entryCount) || Abandon();
+}
+
+bool ExtractionRun::Abandon() {
+    m_pool.Stop();
+    for (std::uint64_t number = m_settled + 1; const Pending& pending : m_pending) {
+        if (pending.isFile && m_pool.Wait(number)) {
+            EntryFile(m_folder, pending.path, number).Discard();
+        }
+        ++number;
+    }
+    return false;
 }
 
 bool ExtractionRun::Walk(std::uint64_t number, std::vector<char>& name) {
@@ -69,14 +81,14 @@ bool ExtractionRun::Walk(std::uint64_t number, std::vector<char>& name) {
     }
     const bool isFolder = stored.ends_with('/');
     const std::string key = ZipEntryKey(*path);
-    if (m_inFlight.Conflicts(key, !isFolder) && !ReportFinished(number - 1)) {
+    if (m_inFlight.Conflicts(key, isFolder) && !ReportFinished(number - 1)) {
         return false;
     }
     if (isFolder) {
         // As on Windows, a folder that cannot be made is no failure of its own: the
         // first file that needs it fails.
         MakeFolders(key);
-        m_pending.push_back({key, false});
+        m_pending.push_back({*path, key, false});
         return true;
     }
     const std::string folder = FolderOf(key);
@@ -93,7 +105,7 @@ bool ExtractionRun::Walk(std::uint64_t number, std::vector<char>& name) {
     }
     m_pool.Submit(std::move(job));
     m_inFlight.Add(key);
-    m_pending.push_back({key, true});
+    m_pending.push_back({*path, key, true});
     return true;
 }
 
@@ -107,23 +119,24 @@ void ExtractionRun::MakeFolders(const std::string& key) {
 }
 
 bool ExtractionRun::ReportFinished(std::uint64_t waitThrough) {
-    while (!m_pending.empty()) {
-        const std::uint64_t number = m_reported + 1;
+    while (!m_failed && !m_pending.empty()) {
+        const std::uint64_t number = m_settled + 1;
         const Pending& next = m_pending.front();
-        if (next.written) {
+        if (next.isFile) {
             if (number > waitThrough && !m_pool.IsFinished(number)) {
                 return true;
             }
-            if (!m_pool.Wait(number)) {
-                return false;
-            }
+            const bool written = m_pool.Wait(number);
             m_inFlight.Remove(next.key);
+            m_failed = !written || !EntryFile(m_folder, next.path, number).Commit();
         }
         m_pending.pop_front();
-        m_reported = number;
-        Report(number);
+        m_settled = number;
+        if (!m_failed) {
+            Report(number);
+        }
     }
-    return true;
+    return !m_failed;
 }
 
 void ExtractionRun::Report(std::uint64_t number) const {

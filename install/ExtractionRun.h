@@ -1,8 +1,8 @@
 // One extraction of an open archive into the client folder. The entries are walked in
 // archive order on the calling thread, which makes the folders, hands file entries to
-// worker threads and sends one extraction progress report per finished entry, in
-// archive order. The first entry that fails ends the run; entries after it that were
-// already being written are finished, nothing further is started.
+// worker threads, puts their files in place and sends one extraction progress report
+// per finished entry, all in archive order. The first entry that fails ends the run:
+// what the entries before it wrote stays, nothing of the entries after it does.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include <minizip/unzip.h>
 
@@ -28,14 +29,19 @@ public:
 
 private:
     struct Pending {
+        std::string path;
         std::string key;
-        bool written = false;  // by a worker; folders are done when walked
+        bool isFile = false;  // written by a worker; folders are done when walked
     };
 
     bool Walk(std::uint64_t number, std::vector<char>& name);
     void MakeFolders(const std::string& key);
+    // Puts finished entries in place and reports them, in order; waits for those up to
+    // waitThrough. False at the first entry that failed.
     bool ReportFinished(std::uint64_t waitThrough);
     void Report(std::uint64_t number) const;
+    // Ends a failed run: removes what entries after the failure wrote.
+    bool Abandon();
 
     unzFile m_archive;
     platform::ConfinedFolder m_folder;
@@ -45,5 +51,6 @@ private:
     std::unordered_set<std::string> m_madeFolders;
     std::deque<Pending> m_pending;
     std::uint64_t m_entryCount = 0;
-    std::uint64_t m_reported = 0;
+    std::uint64_t m_settled = 0;  // entries reported, or the one that failed
+    bool m_failed = false;
 };

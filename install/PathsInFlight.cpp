@@ -1,36 +1,25 @@
 #include "install/PathsInFlight.h"
 
-namespace {
-
-template <typename Visit>
-void ForEachFolderAbove(const std::string& key, Visit visit) {
-    for (std::size_t slash = key.find('/'); slash != std::string::npos;
-         slash = key.find('/', slash + 1)) {
-        visit(key.substr(0, slash));
-    }
-}
-
-}  // namespace
-
-void PathsInFlight::Add(const std::string& fileKey) {
-    m_files.insert(fileKey);
-    ForEachFolderAbove(fileKey, [&](const std::string& folder) { ++m_foldersNeeded[folder]; });
-}
+void PathsInFlight::Add(const std::string& fileKey) { ++m_files[fileKey]; }
 
 void PathsInFlight::Remove(const std::string& fileKey) {
-    m_files.erase(fileKey);
-    ForEachFolderAbove(fileKey, [&](const std::string& folder) {
-        if (--m_foldersNeeded[folder] == 0) {
-            m_foldersNeeded.erase(folder);
-        }
-    });
+    if (const auto it = m_files.find(fileKey); it != m_files.end() && --it->second == 0) {
+        m_files.erase(it);
+    }
 }
 
-bool PathsInFlight::Conflicts(const std::string& key, bool isFile) const {
-    if (m_files.contains(key) || (isFile && m_foldersNeeded.contains(key))) {
+bool PathsInFlight::Conflicts(const std::string& key, bool isFolder) const {
+    if (m_files.empty()) {
+        return false;
+    }
+    if (isFolder && m_files.contains(key)) {
         return true;
     }
-    bool meets = false;
-    ForEachFolderAbove(key, [&](const std::string& folder) { meets |= m_files.contains(folder); });
-    return meets;
+    for (std::size_t slash = key.find('/'); slash != std::string::npos;
+         slash = key.find('/', slash + 1)) {
+        if (m_files.contains(key.substr(0, slash))) {
+            return true;
+        }
+    }
+    return false;
 }

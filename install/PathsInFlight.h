@@ -1,24 +1,21 @@
-// The files that entries being extracted in parallel are writing, by entry key
-// (ZipEntryKey). An entry that touches one of them, or a folder above or below one,
-// must wait until the earlier entries are done, so that the archive's order decides
-// the outcome as it would one entry at a time.
+// The files that entries being written in parallel will put in place, by entry key
+// (ZipEntryKey). Their targets appear only when committed in archive order, so an
+// entry that needs a folder where one of them will land must wait for the earlier
+// entries: else the folder would be made first and the earlier file could not land.
 #pragma once
 
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 class PathsInFlight {
 public:
     void Add(const std::string& fileKey);
     void Remove(const std::string& fileKey);
 
-    // True when an entry with this key would meet a file in flight: the same path, a
-    // file in flight where this entry needs a folder, or (for a file entry) a folder
-    // that a file in flight needs.
-    bool Conflicts(const std::string& key, bool isFile) const;
+    // True when a folder the entry makes (its key itself for a folder entry, and the
+    // folders above it) is the target of a file in flight.
+    bool Conflicts(const std::string& key, bool isFolder) const;
 
 private:
-    std::unordered_set<std::string> m_files;
-    std::unordered_map<std::string, int> m_foldersNeeded;
+    std::unordered_map<std::string, int> m_files;
 };

@@ -77,18 +77,24 @@ TEST_F(ArchiveExtraction, ReportsEveryEntryInOrderWithItsPercent) {
     const std::string log = CloseAndReadLog();
     const std::size_t begin = log.find("[CGameRemoteConfig::OnUnzipFile::");
     ASSERT_NE(begin, std::string::npos) << log;
-    for (const std::string line : {"] unzip file:" + m_archive + " begin\n", std::string("] data/\n"),
+    for (const std::string& line : {"] unzip file:" + m_archive + " begin\n", std::string("] data/\n"),
                                    std::string("] data/a.bin\n"), std::string("] readme.txt\n"),
                                    std::string("] unzip is finish!\n")}) {
         EXPECT_NE(log.find(line, begin), std::string::npos) << line << log;
     }
 }
 
-TEST_F(ArchiveExtraction, EmptyArchiveSucceedsWithoutProgress) {
+// minizip finds no end record at the very start of a file, so it opens no bare empty
+// archive; one behind a prefix (a self-extractor stub, say) opens with no entries.
+TEST_F(ArchiveExtraction, EmptyArchiveOpensOnlyBehindAPrefix) {
     WriteTestZip(m_archive, {});
+    EXPECT_EQ(Extract(), 0);
+    WriteFile(m_archive, "stub" + ReadFile(m_archive));
     EXPECT_EQ(Extract(), 1);
     EXPECT_TRUE(m_progress.Take().empty());
-    EXPECT_NE(CloseAndReadLog().find("unzip is finish!"), std::string::npos);
+    const std::string log = CloseAndReadLog();
+    EXPECT_NE(log.find("[zipfile is NULL!]"), std::string::npos) << log;
+    EXPECT_NE(log.find("unzip is finish!"), std::string::npos) << log;
 }
 
 // Entries are written in parallel; what lands on disk and the order of the reports
@@ -144,9 +150,10 @@ TEST_F(ArchiveExtraction, EntryNamesAreRefusedOrPlacedBeneathTheClientFolder) {
         {"a\\b\\c.txt", true, "a/b/c.txt"},
         {"./d/./e.txt", true, "d/e.txt"},
         {"..x/..y.txt", true, "..x/..y.txt"},
-        {"a:b.txt", true, "a:b.txt"},
+        {"a:b.txt", false, ""},
+        {"ab:c.txt", true, "ab:c.txt"},
         {"名字/文件.txt", true, "名字/文件.txt"},
-        {"l/" + std::string(250, 'p') + "/" + std::string(511 - 253, 'q'), true, ""},
+        {std::string(250, 'p') + "/" + std::string(250, 'q') + "/" + std::string(9, 'r'), true, ""},
         {std::string(200, 'r') + "/" + std::string(200, 's') + "/" + std::string(200, 't'), true, ""},
     };
     for (const NameCase& test : cases) {
@@ -221,7 +228,7 @@ TEST_F(ArchiveExtraction, LinksAlreadyInTheClientFolderCannotLeadOutside) {
         {"absolute/sub/", true},  // a folder that cannot be made fails no entry of its own
         {"absolute/sub/x.txt", false},
         {"relative/x.txt", false},
-        {"file.txt", false},
+        {"file.txt", true},  // the link itself is replaced, its target left alone
         {"inner/x.txt", true},
     };
     for (const auto& [name, extracted] : cases) {
@@ -232,6 +239,8 @@ TEST_F(ArchiveExtraction, LinksAlreadyInTheClientFolderCannotLeadOutside) {
     EXPECT_EQ(ListTree(m_outside), std::vector<std::string>{"target.txt"});
     EXPECT_EQ(ReadFile(m_outside + "/target.txt"), "keep");
     EXPECT_EQ(ReadFile(m_client + "/real/x.txt"), "payload");
+    EXPECT_FALSE(fs::is_symlink(m_client + "/file.txt"));
+    EXPECT_EQ(ReadFile(m_client + "/file.txt"), "payload");
 }
 
 TEST_F(ArchiveExtraction, FilesWithoutFolderEntriesGetTheirFolders) {
