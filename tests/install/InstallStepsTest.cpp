@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "DesktopEntryReader.h"
+#include "InstallFixture.h"
+#include "install/CGameRemoteConfig.h"
+#include "install/InstallState.h"
+#include "platform/ProgramPath.h"
+#include "platform/SpecialFolders.h"
+#include "support/TestZip.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+class InstallSteps : public InstallFixture {
+protected:
+    InstallSteps() { g_mapRemoteConfig["ClientVersion"] = "1.2.3.4\r"; }
+
+    int Install() { return CGameRemoteConfig::GetInstance()->UnzipFile(m_archive, nullptr); }
+
+    // The texts the first text and the ready mark show, in order.
+    static std::vector<std::string> StatusTexts(const std::vector<ProgressRequest>& requests) {
+        std::vector<std::string> texts;
+        for (const ProgressRequest& request : requests) {
+            if (request.m_nKind == PROGRESS_UPDATE && !request.m_strText1.empty()) {
+                texts.push_back(request.m_strText1);
+            } else if (request.m_nKind == PROGRESS_SET_READY) {
+                texts.push_back("<ready>");
+            }
+        }
+        return texts;
+    }
+
+    std::string m_archive = m_install + "/vk.zip";
+    std::string m_versionFile = m_client + "/game_client_version.txt";
+    std::string m_copy = m_install + "/Velkar.exe";
+};
+
+TEST_F(InstallSteps, ExtractionIsFollowedByEveryStep) {
+    WriteFile(m_versionFile, "0.0.0.1-and-a-longer-old-text");
+    WriteTestZip(m_archive, {{"vk/", ""}, {"vk/vk.exe", "game", false, S_IFREG | 0755}});
+    ASSERT_EQ(Install(), 1);
+
+    EXPECT_FALSE(fs::exists(m_archive));
+    EXPECT_EQ(ReadFile(m_client + "/vk/vk.exe"), "game");
+    EXPECT_EQ(ReadFile(m_versionFile), "1.2.3.4\r");
+
+    EXPECT_EQ(ReadFile(m_copy), ReadFile(platform::GetProgramPath()));
+    EXPECT_EQ(::access(m_copy.c_str(), X_OK), 0);
+
+    std::string installPath;
+    CGameRemoteConfig::GetInstance()->QueryRegistryKey("InstallPath", &installPath);
+    EXPECT_EQ(installPath, m_install);
+    std::string uninstall;
+    CGameRemoteConfig::GetInstance()->QueryRegistryKey("UninstallString", &uninstall);
+    EXPECT_EQ(uninstall, "\"" + m_copy + "\" /uninstall");
+
+    for (const std::string& link :
+         {platform::GetStartMenuFolder() + "/Apps/pelisand/Velkar.desktop",
+          platform::GetStartMenuFolder() + "/Apps/pelisand/Velkar-卸载.desktop",
+          platform::GetDesktopFolder() + "/Velkar.desktop", m_install + "/Velkar-卸载.desktop"}) {
+        SCOPED_TRACE(link);
+        ASSERT_TRUE(fs::exists(link));
+        EXPECT_EQ(SplitExec(ReadDesktopEntry(ReadFile(link)).at("Exec")).front(), m_copy);
+    }
+
+    const std::vector<ProgressRequest> requests = m_progress.Take();
+    EXPECT_EQ(ExtractionCounts(requests), (std::vector<std::string>{"1/2", "2/2"}));
+    EXPECT_EQ(StatusTexts(requests), (std::vector<std::string>{"更新已完成", "<ready>"}));
+
+    const std::string log = CloseAndReadLog();
+    const std::size_t fromExtraction = log.find("[CGameRemoteConfig::OnUnzipFile::");
+    const std::size_t first = log.find("] unzip is finish!");
+    const std::size_t second = log.find("] unzip is finish!", first + 1);
+    ASSERT_NE(second, std::string::npos) << log;
+    EXPECT_EQ(log.rfind("[CGameRemoteConfig::OnUnzipFile::", first), log.rfind("[CGameRemoteConfig::", first));
+    EXPECT_EQ(log.rfind("[CGameRemoteConfig::UnzipFile::", second), log.rfind("[CGameRemoteConfig::", second));
+    EXPECT_LT(fromExtraction, first);
+    EXPECT_NE(log.find("[INFO][CGameRemoteConfig::UnzipFile::" ), std::string::npos);
+    EXPECT_NE(log.find("] " + platform::GetProgramPath() + "\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+}
+
+// Started from the launcher copy itself: the copy cannot replace the running file.
+TEST_F(InstallSteps, CopyOntoTheRunningLauncherFailsAndMakesNoShortcut) {
+    g_mapRemoteConfig.erase("ClientVersion");
+    fs::create_symlink(platform::GetProgramPath(), m_copy);
+    WriteTestZip(m_archive, {{"a.txt", "a"}});
+    ASSERT_EQ(Install(), 1);
+
+    EXPECT_TRUE(fs::is_symlink(m_copy));
+    EXPECT_FALSE(fs::exists(platform::GetStartMenuFolder()));
+    EXPECT_FALSE(fs::exists(m_install + "/Velkar-卸载.desktop"));
+    EXPECT_TRUE(fs::exists(m_versionFile));
+    EXPECT_EQ(ReadFile(m_versionFile), "");
+    EXPECT_EQ(StatusTexts(m_progress.Take()), (std::vector<std::string>{"更新已完成", "<ready>"}));
+    const std::string log = CloseAndReadLog();
+    EXPECT_NE(log.find("[CopyFile ret:32]"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Begin CreateShortcuts"), std::string::npos);
+}
+
+struct BadArchive {
+    std::string what;
+    std::vector<TestZipEntry> entries;  // none: not a zip at all
+    std::string patchFrom;
+    std::string patchTo;
+};
+
+TEST_F(InstallSteps, EveryBadArchiveEndsInTheFailureReport) {
+    const std::vector<BadArchive> cases = {
+        {"not a zip", {}, "", ""},
+        {"climbing name", {{"ok.txt", "1"}, {"../../escape.txt", "x"}}, "", ""},
+        {"absolute name", {{"ok.txt", "1"}, {m_outside + "/abs.txt", "x"}}, "", ""},
+        {"drive letter", {{"ok.txt", "1"}, {"C:escape.txt", "x"}}, "", ""},
+        {"NUL in name", {{"ok.txt", "1"}, {"a#b.txt", "x"}}, "a#b.txt", std::string("a\0b.txt", 7)},
+        {"symbolic link", {{"ok.txt", "1"}, {"link", m_outside, false, S_IFLNK | 0777}}, "", ""},
+        {"CRC mismatch", {{"ok.txt", "1"}, {"bad.txt", "good data", true}}, "good", "evil"},
+    };
+    for (const BadArchive& test : cases) {
+        SCOPED_TRACE(test.what);
+        fs::remove_all(m_client);
+        fs::create_directories(m_client);
+        if (test.entries.empty()) {
+            WriteFile(m_archive, "PK but not really a zip archive");
+        } else {
+            WriteTestZip(m_archive, test.entries);
+        }
+        if (!test.patchFrom.empty()) {
+            ASSERT_GT(PatchTestFile(m_archive, test.patchFrom, test.patchTo), 0);
+        }
+        EXPECT_EQ(Install(), 0);
+        EXPECT_EQ(StatusTexts(m_progress.Take()), std::vector<std::string>{"解压失败"});
+        EXPECT_TRUE(fs::exists(m_archive));
+        EXPECT_FALSE(fs::exists(m_versionFile));
+        EXPECT_FALSE(fs::exists(m_copy));
+        EXPECT_TRUE(ListTree(m_outside).empty());
+        for (const std::string& path : ListTree(m_client)) {
+            EXPECT_EQ(path, "ok.txt");
+        }
+    }
+    std::string installPath = "stale";
+    CGameRemoteConfig::GetInstance()->QueryRegistryKey("InstallPath", &installPath);
+    EXPECT_EQ(installPath, "");
+    const std::string log = CloseAndReadLog();
+    EXPECT_EQ(CountOf(log, "[INFO][CGameRemoteConfig::UnzipFile::"), cases.size()) << log;
+    EXPECT_EQ(CountOf(log, "] unzip is error!\n"), cases.size()) << log;
+}
+
+}  // namespace
