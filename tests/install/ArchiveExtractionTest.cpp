@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "InstallFixture.h"
+#include "support/LogFile.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
 #include "support/TestZip.h"
@@ -32,12 +33,12 @@ std::string SampleData(std::size_t size, unsigned seed) {
 
 class ArchiveExtraction : public InstallFixture {
 protected:
-    int Extract() { return CGameRemoteConfig::GetInstance()->OnUnzipFile(m_archive.c_str(), nullptr); }
+    int Extract() { return CGameRemoteConfig::GetInstance()->OnUnzipFile(m_archive.c_str(), m_window.Dialog()); }
 
     void ResetClient() {
         fs::remove_all(m_client);
         fs::create_directories(m_client);
-        m_progress.Take();
+        TakeReports();
     }
 
     // Overwrites bytes of the archive at an offset.
@@ -56,22 +57,10 @@ TEST_F(ArchiveExtraction, ReportsEveryEntryInOrderWithItsPercent) {
 
     EXPECT_EQ(ReadFile(m_client + "/data/a.bin"), "alpha");
     EXPECT_EQ(ReadFile(m_client + "/readme.txt"), "read me");
-    const std::vector<ProgressRequest> requests = m_progress.Take();
-    ASSERT_EQ(requests.size(), 6u);
-    const std::vector<std::pair<std::string, int>> expected = {{"1/3", 33}, {"2/3", 66}, {"3/3", 100}};
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const ProgressRequest& update = requests[2 * i];
-        const ProgressRequest& show = requests[2 * i + 1];
-        EXPECT_EQ(update.m_nKind, PROGRESS_UPDATE);
-        EXPECT_EQ(update.m_strText1, "");
-        EXPECT_EQ(update.m_strText2, expected[i].first);
-        EXPECT_EQ(update.m_nPercent, expected[i].second);
-        EXPECT_EQ(update.m_bDownloading, 0);
-        EXPECT_EQ(show.m_nKind, PROGRESS_SHOW_CONTROLS);
-        EXPECT_EQ(show.m_nShowText, SW_HIDE);
-        EXPECT_EQ(show.m_nShowStatus, SW_SHOW);
-        EXPECT_EQ(show.m_nShowPercent, SW_SHOW);
-    }
+    EXPECT_EQ(TakeReports(), (std::vector<std::string>{
+                                 "UpdateProgress(|1/3|33|0)", "ShowControls(0|0|5|5)",
+                                 "UpdateProgress(|2/3|66|0)", "ShowControls(0|0|5|5)",
+                                 "UpdateProgress(|3/3|100|0)", "ShowControls(0|0|5|5)"}));
     EXPECT_EQ(g_szUnzipProgress, "3/3");
 
     const std::string log = CloseAndReadLog();
@@ -91,7 +80,7 @@ TEST_F(ArchiveExtraction, EmptyArchiveOpensOnlyBehindAPrefix) {
     EXPECT_EQ(Extract(), 0);
     WriteFile(m_archive, "stub" + ReadFile(m_archive));
     EXPECT_EQ(Extract(), 1);
-    EXPECT_TRUE(m_progress.Take().empty());
+    EXPECT_TRUE(TakeReports().empty());
     const std::string log = CloseAndReadLog();
     EXPECT_NE(log.find("[zipfile is NULL!]"), std::string::npos) << log;
     EXPECT_NE(log.find("unzip is finish!"), std::string::npos) << log;
@@ -116,7 +105,7 @@ TEST_F(ArchiveExtraction, ManyEntriesOfMixedSizesArriveWholeAndReportInOrder) {
     for (std::size_t k = 1; k <= entries.size(); ++k) {
         expectedCounts.push_back(std::to_string(k) + "/" + std::to_string(entries.size()));
     }
-    EXPECT_EQ(ExtractionCounts(m_progress.Take()), expectedCounts);
+    EXPECT_EQ(ExtractionCounts(TakeReports()), expectedCounts);
     for (const TestZipEntry& entry : entries) {
         if (!entry.name.ends_with('/')) {
             ASSERT_EQ(ReadFile(m_client + "/" + entry.name), entry.data) << entry.name;
@@ -174,7 +163,7 @@ TEST_F(ArchiveExtraction, EntryNamesAreRefusedOrPlacedBeneathTheClientFolder) {
             }
         }
         EXPECT_EQ(files, expected);
-        EXPECT_EQ(ExtractionCounts(m_progress.Take()).size(), test.extracted ? 3u : 1u);
+        EXPECT_EQ(ExtractionCounts(TakeReports()).size(), test.extracted ? 3u : 1u);
         std::vector<std::string> top;
         for (const auto& item : fs::directory_iterator(m_root.Path())) {
             top.push_back(item.path().filename().string());
@@ -284,13 +273,13 @@ TEST_F(ArchiveExtraction, AFileWhereAFolderIsNeededFailsAsItWouldInOrder) {
     WriteTestZip(m_archive, {{"a", SampleData(2u << 20, 4)}, {"a/b.txt", "b"}});
     EXPECT_EQ(Extract(), 0);
     EXPECT_EQ(ReadFile(m_client + "/a"), SampleData(2u << 20, 4));
-    EXPECT_EQ(ExtractionCounts(m_progress.Take()), std::vector<std::string>{"1/2"});
+    EXPECT_EQ(ExtractionCounts(TakeReports()), std::vector<std::string>{"1/2"});
 
     ResetClient();
     WriteTestZip(m_archive, {{"c/d.txt", SampleData(2u << 20, 5)}, {"c", "c"}});
     EXPECT_EQ(Extract(), 0);
     EXPECT_EQ(ReadFile(m_client + "/c/d.txt"), SampleData(2u << 20, 5));
-    EXPECT_EQ(ExtractionCounts(m_progress.Take()), std::vector<std::string>{"1/2"});
+    EXPECT_EQ(ExtractionCounts(TakeReports()), std::vector<std::string>{"1/2"});
 }
 
 TEST_F(ArchiveExtraction, DamagedDataFailsAndKeepsTheEntriesBeforeIt) {
@@ -299,14 +288,14 @@ TEST_F(ArchiveExtraction, DamagedDataFailsAndKeepsTheEntriesBeforeIt) {
     ASSERT_EQ(PatchTestFile(m_archive, "damaged", "DAMAGED"), 1);
     EXPECT_EQ(Extract(), 0);
     EXPECT_EQ(ReadFile(m_client + "/one.txt"), "1");
-    EXPECT_EQ(ExtractionCounts(m_progress.Take()), std::vector<std::string>{"1/3"});
+    EXPECT_EQ(ExtractionCounts(TakeReports()), std::vector<std::string>{"1/3"});
 }
 
 TEST_F(ArchiveExtraction, BrokenDeflateStreamFails) {
     WriteTestZip(m_archive, {{"big.bin", SampleData(1u << 20, 6)}});
     PatchAt(30 + 7 + 200, std::string(64, '\xff'));
     EXPECT_EQ(Extract(), 0);
-    EXPECT_TRUE(ExtractionCounts(m_progress.Take()).empty());
+    EXPECT_TRUE(ExtractionCounts(TakeReports()).empty());
 }
 
 // minizip checks no CRC when the data ends before the size the archive declares.
@@ -362,7 +351,7 @@ TEST_F(ArchiveExtraction, ShortWriteFails) {
     ::setrlimit(RLIMIT_FSIZE, &original);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadFile(m_client + "/fits.bin"), SampleData(1000, 10));
-    EXPECT_EQ(ExtractionCounts(m_progress.Take()), std::vector<std::string>{"1/2"});
+    EXPECT_EQ(ExtractionCounts(TakeReports()), std::vector<std::string>{"1/2"});
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <iterator>
 
 #include "app/CWebApp.h"
-#include "foundation/Logger.h"
 
 InstallFixture::InstallFixture()
     : m_install(m_root.Path() + "/install"),
@@ -37,18 +36,20 @@ std::vector<std::string> InstallFixture::ListTree(const std::string& folder) {
     return paths;
 }
 
-std::string InstallFixture::CloseAndReadLog() {
-    Logger::GetInstance()->Close();
-    return ReadFile(Logger::LogFolder() + "/" + theApp.GetAppName() + ".log");
+std::vector<std::string> InstallFixture::TakeReports() {
+    const std::vector<std::string> performed = m_window.Performed();
+    std::vector<std::string> reports(performed.begin() + static_cast<std::ptrdiff_t>(m_reportsTaken),
+                                     performed.end());
+    m_reportsTaken = performed.size();
+    return reports;
 }
 
-std::vector<std::string> InstallFixture::ExtractionCounts(
-    const std::vector<ProgressRequest>& requests) {
+std::vector<std::string> InstallFixture::ExtractionCounts(const std::vector<std::string>& reports) {
     std::vector<std::string> counts;
-    for (const ProgressRequest& request : requests) {
-        if (request.m_nKind == PROGRESS_UPDATE && request.m_bDownloading == 0 &&
-            request.m_strText1.empty()) {
-            counts.push_back(request.m_strText2);
+    for (const std::string& report : reports) {
+        constexpr std::string_view kPrefix = "UpdateProgress(|";
+        if (report.starts_with(kPrefix) && report.ends_with("|0)")) {
+            counts.push_back(report.substr(kPrefix.size(), report.find('|', kPrefix.size()) - kPrefix.size()));
         }
     }
     return counts;

@@ -1,5 +1,5 @@
 // A fresh install folder with its client folder, settled in the application object,
-// a folder outside both that nothing may touch, and the progress channel recorded.
+// a folder outside both that nothing may touch, and a window recording the reports.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/ProgressRecorder.h"
+#include "support/RecordingWindow.h"
 #include "support/TempDir.h"
 
 class InstallFixture : public ::testing::Test {
@@ -18,14 +18,15 @@ protected:
     static void WriteFile(const std::string& path, const std::string& text);
     // Every file and folder below `folder`, as paths relative to it, sorted.
     static std::vector<std::string> ListTree(const std::string& folder);
-    // Closes the log, so later lines of this test process are not written.
-    static std::string CloseAndReadLog();
-    // The count texts of the extraction progress reports, in the order they were made.
-    static std::vector<std::string> ExtractionCounts(const std::vector<ProgressRequest>& requests);
+    // The sink calls performed since the last call, as RecordingWindow describes them.
+    std::vector<std::string> TakeReports();
+    // The count texts of the extraction progress reports among them, in order.
+    static std::vector<std::string> ExtractionCounts(const std::vector<std::string>& reports);
 
     TempDir m_root;
     std::string m_install;
     std::string m_client;
     std::string m_outside;
-    ProgressRecorder m_progress;
+    RecordingWindow m_window;
+    std::size_t m_reportsTaken = 0;
 };

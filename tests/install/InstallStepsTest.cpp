@@ -6,6 +6,7 @@
 
 #include "DesktopEntryReader.h"
 #include "InstallFixture.h"
+#include "support/LogFile.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
 #include "platform/ProgramPath.h"
@@ -28,20 +29,21 @@ class InstallSteps : public InstallFixture {
 protected:
     InstallSteps() { g_mapRemoteConfig["ClientVersion"] = "1.2.3.4\r"; }
 
-    int Install() { return CGameRemoteConfig::GetInstance()->UnzipFile(m_archive, nullptr); }
+    int Install() { return CGameRemoteConfig::GetInstance()->UnzipFile(m_archive, m_window.Dialog()); }
 
-    // The texts the first text and the ready mark show, in order.
-    static std::vector<std::string> StatusTexts(const std::vector<ProgressRequest>& requests) {
-        std::vector<std::string> texts;
-        for (const ProgressRequest& request : requests) {
-            if (request.m_nKind == PROGRESS_UPDATE && !request.m_strText1.empty()) {
-                texts.push_back(request.m_strText1);
-            } else if (request.m_nKind == PROGRESS_SET_READY) {
-                texts.push_back("<ready>");
+    // The reports other than extraction progress, in order.
+    static std::vector<std::string> StatusReports(const std::vector<std::string>& reports) {
+        std::vector<std::string> status;
+        for (const std::string& report : reports) {
+            if (!report.starts_with("UpdateProgress(|") && report != "ShowControls(0|0|5|5)") {
+                status.push_back(report);
             }
         }
-        return texts;
+        return status;
     }
+
+    const std::vector<std::string> m_completion = {"UpdateProgress(更新已完成||0|0)",
+                                                   "ShowControls(0|5|0|0)", "SetReady"};
 
     std::string m_archive = m_install + "/vk.zip";
     std::string m_versionFile = m_client + "/game_client_version.txt";
@@ -76,9 +78,9 @@ TEST_F(InstallSteps, ExtractionIsFollowedByEveryStep) {
         EXPECT_EQ(SplitExec(ReadDesktopEntry(ReadFile(link)).at("Exec")).front(), m_copy);
     }
 
-    const std::vector<ProgressRequest> requests = m_progress.Take();
-    EXPECT_EQ(ExtractionCounts(requests), (std::vector<std::string>{"1/2", "2/2"}));
-    EXPECT_EQ(StatusTexts(requests), (std::vector<std::string>{"更新已完成", "<ready>"}));
+    const std::vector<std::string> reports = TakeReports();
+    EXPECT_EQ(ExtractionCounts(reports), (std::vector<std::string>{"1/2", "2/2"}));
+    EXPECT_EQ(StatusReports(reports), m_completion);
 
     const std::string log = CloseAndReadLog();
     const std::size_t fromExtraction = log.find("[CGameRemoteConfig::OnUnzipFile::");
@@ -105,7 +107,7 @@ TEST_F(InstallSteps, CopyOntoTheRunningLauncherFailsAndMakesNoShortcut) {
     EXPECT_FALSE(fs::exists(m_install + "/Velkar-卸载.desktop"));
     EXPECT_TRUE(fs::exists(m_versionFile));
     EXPECT_EQ(ReadFile(m_versionFile), "");
-    EXPECT_EQ(StatusTexts(m_progress.Take()), (std::vector<std::string>{"更新已完成", "<ready>"}));
+    EXPECT_EQ(StatusReports(TakeReports()), m_completion);
     const std::string log = CloseAndReadLog();
     EXPECT_NE(log.find("[CopyFile ret:32]"), std::string::npos) << log;
     EXPECT_EQ(log.find("Begin CreateShortcuts"), std::string::npos);
@@ -141,7 +143,8 @@ TEST_F(InstallSteps, EveryBadArchiveEndsInTheFailureReport) {
             ASSERT_GT(PatchTestFile(m_archive, test.patchFrom, test.patchTo), 0);
         }
         EXPECT_EQ(Install(), 0);
-        EXPECT_EQ(StatusTexts(m_progress.Take()), std::vector<std::string>{"解压失败"});
+        EXPECT_EQ(StatusReports(TakeReports()),
+                  (std::vector<std::string>{"UpdateProgress(解压失败||0|0)", "ShowControls(0|5|0|0)"}));
         EXPECT_TRUE(fs::exists(m_archive));
         EXPECT_FALSE(fs::exists(m_versionFile));
         EXPECT_FALSE(fs::exists(m_copy));

@@ -6,6 +6,7 @@
 
 #include "DesktopEntryReader.h"
 #include "InstallFixture.h"
+#include "support/LogFile.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/DesktopEntry.h"
 #include "platform/SpecialFolders.h"

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "InstallFixture.h"
+#include "support/LogFile.h"
 #include "app/CWebApp.h"
 #include "install/CGameRemoteConfig.h"
 #include "platform/Registry.h"
