@@ -3,7 +3,6 @@
 // (text, binaries, already-compressed assets), generated once into a cache folder.
 // Usage: extraction_bench [cache folder] (default $XDG_CACHE_HOME/velkar-bench).
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "Stopwatch.h"
 #include "app/CWebApp.h"
 #include "install/CGameRemoteConfig.h"
 
@@ -144,11 +144,11 @@ bool Generate(const std::string& path) {
 }
 
 double Seconds(const std::function<bool()>& run) {
-    const auto start = std::chrono::steady_clock::now();
+    const Stopwatch stopwatch;
     if (!run()) {
         return -1;
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return stopwatch.Microseconds() / 1e6;
 }
 
 // The best of a few rounds, each into an emptied folder.
