@@ -18,16 +18,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Compressible but not trivial: text-like runs that vary with the seed.
+// Compressible but not trivial: words picked by a generator that varies with the seed.
 std::string SampleData(std::size_t size, unsigned seed) {
-    std::string data;
-    data.reserve(size);
+    static constexpr std::string_view kWords[] = {"velkar ", "entry ", "lorem ", "ipsum\n", "0x7f3a ", "data;"};
+    std::string data(size, '\0');
     unsigned state = seed * 2654435761u + 1;
-    while (data.size() < size) {
+    for (std::size_t at = 0; at < size;) {
         state = state * 1103515245u + 12345u;
-        data += "entry-" + std::to_string(state >> 20) + (state & 8 ? " lorem ipsum\n" : ";");
+        const std::string_view word = kWords[(state >> 16) % std::size(kWords)];
+        const std::size_t take = std::min(word.size(), size - at);
+        data.replace(at, take, word.substr(0, take));
+        at += take;
     }
-    data.resize(size);
     return data;
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 
 #include "app/CWebApp.h"
 
@@ -18,7 +18,9 @@ InstallFixture::InstallFixture()
 
 std::string InstallFixture::ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 void InstallFixture::WriteFile(const std::string& path, const std::string& text) {

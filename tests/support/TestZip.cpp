@@ -1,7 +1,7 @@
 #include "support/TestZip.h"
 
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <minizip/zip.h>
 #include <stdexcept>
 #include <zlib.h>
@@ -40,11 +40,9 @@ int PatchTestFile(const std::string& path, std::string_view from, std::string_vi
     if (from.size() != to.size() || from.empty()) {
         throw std::invalid_argument("patch must keep the length");
     }
-    std::string bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::ostringstream read;
+    read << std::ifstream(path, std::ios::binary).rdbuf();
+    std::string bytes = read.str();
     int count = 0;
     for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + 1)) {
         bytes.replace(at, to.size(), to);
