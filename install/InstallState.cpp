@@ -10,11 +10,11 @@ std::int64_t g_resumeOffset = 0;
 std::int64_t g_totalSize = 0;
 std::int64_t g_downloadedSize = 0;
 std::mutex& g_csDownloadCounters = *new std::mutex;
-std::string g_strDownloadUrlHash;
-std::string g_strDownloadValidator;
+std::string& g_strDownloadUrlHash = *new std::string;
+std::string& g_strDownloadValidator = *new std::string;
 bool g_bDownloadStateOwned = false;
 
-std::string g_szDownloadProgress;
+std::string& g_szDownloadProgress = *new std::string;
 std::string g_szUnzipProgress;
 
 CGameRemoteConfig* CGameRemoteConfig::GetInstance() {

@@ -25,12 +25,14 @@ extern std::mutex& g_csDownloadCounters;
 
 // What the bytes in the archive file are a prefix of: the SHA-256 of the address they
 // came from and the validator (ETag or Last-Modified) the server gave for them; empty
-// when unknown. Set once this run's download has settled the resume state; until then
-// a close leaves the saved state as it is. All three under g_csDownloadCounters.
-extern std::string g_strDownloadUrlHash;
-extern std::string g_strDownloadValidator;
+// when unknown. Under g_csDownloadCounters, like the flag below.
+extern std::string& g_strDownloadUrlHash;
+extern std::string& g_strDownloadValidator;
+// Set once this run's download has settled the resume state; until then a close leaves
+// the saved state as it is.
 extern bool g_bDownloadStateOwned;
 
-// The texts of the last download and extraction progress reports.
-extern std::string g_szDownloadProgress;
+// The texts of the last download and extraction progress reports. The download's is
+// written by every progress notice, also while the process exits, so it is never destroyed.
+extern std::string& g_szDownloadProgress;
 extern std::string g_szUnzipProgress;
