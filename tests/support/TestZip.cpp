@@ -13,7 +13,7 @@ void WriteTestZip(const std::string& path, const std::vector<TestZipEntry>& entr
     }
     for (const TestZipEntry& entry : entries) {
         zip_fileinfo info{};
-        // Version made by: host in the high byte (3: Unix, 0: MS-DOS), spec version 2.0.
+        // Version made by: host in the high byte (3: Unix, 0: MS-DOS), zip format 2.0 below.
         uLong madeBy = 20;
         if (entry.unixMode != 0) {
             madeBy |= 3u << 8;
