@@ -47,8 +47,12 @@ platform::DWORD CreateLauncherFolders(const std::string& installPath,
     return CreateFolder(clientPath);
 }
 
-bool IsUninstallCommandLine(const std::string& commandLine) {
+bool IsUninstallCommandLine(const std::vector<std::string>& commandLine) {
+    std::string arguments;
+    for (std::size_t i = 1; i < commandLine.size(); ++i) {
+        arguments += (i > 1 ? " " : "") + commandLine[i];
+    }
     constexpr std::string_view kUninstall = "/uninstall";
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return std::ranges::equal(commandLine, kUninstall, {}, lower);
+    return std::ranges::equal(arguments, kUninstall, {}, lower);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/Win32Result.h"
 
@@ -17,5 +18,6 @@ std::string ChooseInstallPath(const std::string& launcherFolder,
 platform::DWORD CreateLauncherFolders(const std::string& installPath,
                                       const std::string& clientPath);
 
-// True when the command line after the program name is "/uninstall" as a whole, in any case.
-bool IsUninstallCommandLine(const std::string& commandLine);
+// True when the words after the program word of `commandLine`, joined by one blank, are
+// "/uninstall" in any case.
+bool IsUninstallCommandLine(const std::vector<std::string>& commandLine);

@@ -77,16 +77,25 @@ TEST(CreateLauncherFoldersTest, AFolderWhereWritingIsDeniedAnswers5) {
     EXPECT_FALSE(fs::exists(install));
 }
 
-TEST(IsUninstallCommandLineTest, OnlyTheWholeTextInAnyCase) {
+TEST(IsUninstallCommandLineTest, OnlyTheWholeTextAfterTheProgramInAnyCase) {
+    using Words = std::vector<std::string>;
     const struct {
-        const char* commandLine;
+        Words commandLine;
         bool uninstall;
     } cases[] = {
-        {"/uninstall", true},   {"/UNINSTALL", true},  {"/UnInstall", true},
-        {"", false},            {"/uninstall x", false}, {" /uninstall", false},
-        {"uninstall", false},   {"/uninstal", false},  {"-uninstall", false},
+        {{"Velkar", "/uninstall"}, true},
+        {{"/games/Velkar.exe", "/UNINSTALL"}, true},
+        {{"Velkar", "/UnInstall"}, true},
+        {{"Velkar"}, false},
+        {{}, false},
+        {{"Velkar", "/uninstall", "x"}, false},
+        {{"Velkar", "", "/uninstall"}, false},
+        {{"Velkar", "uninstall"}, false},
+        {{"Velkar", "/uninstal"}, false},
+        {{"/uninstall"}, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(IsUninstallCommandLine(c.commandLine), c.uninstall) << c.commandLine;
+        EXPECT_EQ(IsUninstallCommandLine(c.commandLine), c.uninstall)
+            << ::testing::PrintToString(c.commandLine);
     }
 }
