@@ -10,7 +10,8 @@
 namespace platform {
 
 // Starts the removal and returns at once: the shell's process id, or -1 when it could
-// not be started. Nothing needs to wait for it.
+// not be started or the folder is empty. A relative folder means one in the current
+// folder. Nothing needs to wait for it.
 pid_t ScheduleFolderRemoval(const std::string& folder);
 
 }  // namespace platform

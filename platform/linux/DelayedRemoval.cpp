@@ -11,6 +11,10 @@ extern char** environ;
 namespace platform {
 
 pid_t ScheduleFolderRemoval(const std::string& folder) {
+    // An empty path would turn into the current folder below.
+    if (folder.empty()) {
+        return -1;
+    }
     // The shell starts in "/", so a relative folder is made absolute here.
     std::error_code ec;
     std::string argument = std::filesystem::absolute(folder, ec).string();

@@ -3,9 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -170,11 +168,7 @@ TEST(CWebBrowserHelper, RefusedMachineWriteStillWritesTheUserValue) {
     EXPECT_EQ(EmulationValue(HKEY_CURRENT_USER), 9999);
     EXPECT_EQ(EmulationValue(HKEY_LOCAL_MACHINE), -ERROR_FILE_NOT_FOUND);
 
-    // Read directly: opening the log here would start it anew.
-    std::ifstream in(Logger::LogFolder() + "/" + theApp.GetAppName() + ".log");
-    std::stringstream log;
-    log << in.rdbuf();
-    EXPECT_EQ(Count(log.str(), "[ERROR][CWebBrowserHelper::FixBrowserVersion_Internal::"), 1u)
-        << log.str();
-    EXPECT_NE(log.str().find("][SetRegisties lret:5 error:5]\n"), std::string::npos) << log.str();
+    const std::string log = ReadLogFile();
+    EXPECT_EQ(Count(log, "[ERROR][CWebBrowserHelper::FixBrowserVersion_Internal::"), 1u) << log;
+    EXPECT_NE(log.find("][SetRegisties lret:5 error:5]\n"), std::string::npos) << log;
 }

@@ -54,6 +54,15 @@ TEST(DelayedRemoval, RemovesTheFolderAfterTheCallerEnded) {
     EXPECT_FALSE(fs::exists(fs::path(root.Path()) / "pwned"));
 }
 
+TEST(DelayedRemoval, AnEmptyPathRemovesNothing) {
+    TempDir root;
+    const fs::path previous = fs::current_path();
+    fs::current_path(root.Path());
+    EXPECT_EQ(platform::ScheduleFolderRemoval(""), -1);
+    fs::current_path(previous);
+    EXPECT_TRUE(fs::exists(root.Path()));
+}
+
 TEST(DelayedRemoval, RelativeFoldersMeanTheCurrentFolder) {
     TempDir root;
     fs::create_directories(fs::path(root.Path()) / "vk-pelisand" / "client");

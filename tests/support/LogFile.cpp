@@ -8,6 +8,10 @@
 
 std::string CloseAndReadLog() {
     Logger::GetInstance()->Close();
+    return ReadLogFile();
+}
+
+std::string ReadLogFile() {
     std::ifstream in(Logger::LogFolder() + "/" + theApp.GetAppName() + ".log", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();

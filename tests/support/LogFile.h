@@ -5,3 +5,7 @@
 #include <string>
 
 std::string CloseAndReadLog();
+
+// The log file as it stands, without opening the log here (which would start the file
+// anew): for a log that a child process wrote and closed.
+std::string ReadLogFile();

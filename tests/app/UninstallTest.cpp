@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/CWebApp.h"
+#include "foundation/EndpointAddress.h"
+#include "platform/MessageBox.h"
+#include "platform/ProcessList.h"
+#include "platform/Registry.h"
+#include "platform/SingleInstanceLock.h"
+#include "support/ChildProcess.h"
+#include "support/LogFile.h"
+#include "support/LoopbackServer.h"
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+const std::string kUninstallKey =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\vk_pelisand";
+const std::string kConfirm = "确定要卸载吗?";
+const std::string kRefusal = "游戏正在运行,请关闭游戏后重试";
+const std::string kFailure = "卸载失败,请关闭游戏后重试.";
+
+struct Box {
+    std::string text;
+    std::string caption;
+    unsigned type;
+    bool operator==(const Box&) const = default;
+};
+
+void Touch(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << path.filename().string();
+}
+
+bool GoneWithin(const fs::path& path, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (fs::exists(fs::symlink_status(path)) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return !fs::exists(fs::symlink_status(path));
+}
+
+bool KeyExists() {
+    HKEY key = nullptr;
+    const LONG result = RegOpenKeyEx(HKEY_CURRENT_USER, kUninstallKey, KEY_QUERY_VALUE, &key);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS;
+}
+
+// An installed launcher as the install steps leave it: the install folder (with a blank
+// in its path) holding the launcher copy, the client folder and the uninstall shortcut,
+// the two start-menu entries, the desktop entry and the uninstall key; and beside them
+// things of the user's own that must survive.
+class Uninstall : public testing::Test {
+protected:
+    void SetUp() override {
+        const fs::path home = std::getenv("HOME");
+        m_install = home / "Program Files" / "vk-pelisand";
+        m_client = m_install / "client";
+        m_startMenu =
+            fs::path(std::getenv("XDG_DATA_HOME")) / "applications" / "Apps" / "pelisand";
+        m_desktop = home / "Desktop";
+        for (const char* file :
+             {"Velkar.exe", "Velkar-卸载.desktop", "vk.zip", "tempdownload.dat"}) {
+            Touch(m_install / file);
+        }
+        for (const char* file : {"game_client_version.txt", "vk/vk.exe", "vk/data/maps/a.pak",
+                                 "vk/data/maps/deep/b.pak", "vk/data/sound/c.pak"}) {
+            Touch(m_client / file);
+        }
+        Touch(m_startMenu / "Velkar.desktop");
+        Touch(m_startMenu / "Velkar-卸载.desktop");
+        Touch(m_startMenu.parent_path() / "other-game.desktop");
+        Touch(m_desktop / "Velkar.desktop");
+        Touch(m_desktop / "notes.txt");
+        Touch(home / "Program Files" / "other" / "keep.txt");
+
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kUninstallKey, KEY_ALL_ACCESS, &key, nullptr),
+                  ERROR_SUCCESS);
+        const std::string path = m_install.string();
+        RegSetValueEx(key, "InstallPath", REG_SZ, path.c_str(),
+                      static_cast<DWORD>(path.size() + 1));
+        RegCloseKey(key);
+
+        theApp.SettleFolders(m_install.string());
+        SetServerHostForTests(m_server.Start());
+        SetMessageBoxHandler([this](const std::string& text, const std::string& caption,
+                                    unsigned type) {
+            m_boxes.push_back({text, caption, type});
+            return (type & MB_TYPEMASK) == MB_YESNO ? m_answer : IDOK;
+        });
+    }
+
+    void TearDown() override {
+        SetMessageBoxHandler(nullptr);
+        theApp.SetProcessList(nullptr);
+        theApp.m_hMutex.reset();
+    }
+
+    Box Confirmation() const {
+        return {kConfirm, theApp.GetAppName(), MB_YESNO | MB_ICONQUESTION};
+    }
+    Box FailureBox() const { return {kFailure, "Velkar", MB_ICONINFORMATION}; }
+
+    // Nothing of the installation was removed.
+    void ExpectUntouched() {
+        EXPECT_TRUE(fs::exists(m_client / "vk" / "data" / "maps" / "a.pak"));
+        EXPECT_TRUE(fs::exists(m_startMenu / "Velkar.desktop"));
+        EXPECT_TRUE(fs::exists(m_desktop / "Velkar.desktop"));
+        EXPECT_TRUE(KeyExists());
+        EXPECT_TRUE(fs::exists(m_install / "Velkar.exe"));
+    }
+
+    void ExpectUserFilesKept() {
+        EXPECT_TRUE(fs::exists(m_startMenu.parent_path() / "other-game.desktop"));
+        EXPECT_TRUE(fs::exists(m_desktop / "notes.txt"));
+        EXPECT_TRUE(fs::exists(m_install.parent_path() / "other" / "keep.txt"));
+    }
+
+    fs::path m_install;
+    fs::path m_client;
+    fs::path m_startMenu;
+    fs::path m_desktop;
+    LoopbackServer m_server;
+    std::vector<Box> m_boxes;
+    int m_answer = IDYES;
+};
+
+}  // namespace
+
+TEST_F(Uninstall, ConfirmedRemovesEverythingAndReportsInOrder) {
+    const auto started = std::chrono::steady_clock::now();
+    theApp.UnInstall();
+
+    EXPECT_EQ(m_boxes, std::vector<Box>{Confirmation()});
+    EXPECT_FALSE(fs::exists(m_client));
+    EXPECT_FALSE(fs::exists(m_startMenu));
+    EXPECT_FALSE(fs::exists(m_desktop / "Velkar.desktop"));
+    EXPECT_FALSE(KeyExists());
+    // The install folder, the launcher's own file in it, goes a few seconds later.
+    EXPECT_TRUE(fs::exists(m_install / "Velkar.exe"));
+    EXPECT_TRUE(GoneWithin(m_install, std::chrono::seconds(10)));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
+    ExpectUserFilesKept();
+
+    ASSERT_TRUE(m_server.WaitForRequests(2, 5000));
+    const std::vector<std::string> requests = m_server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[0].find("&error_msg=game%20uninstall%20start"), std::string::npos);
+    EXPECT_NE(requests[1].find("&error_msg=game%20unintall%20success"), std::string::npos);
+
+    const std::string log = ReadLogFile();
+    const std::vector<std::string> expected = {
+        "[INFO][CWebApp::UnInstall::", "] Begin uninstall\n",
+        "] " + m_client.string() + "\n",
+        "[INFO][CWebApp::DeleteNotNullDir::", "] " + m_client.string() + "\n",
+        "] " + m_startMenu.string() + "\n",
+        "] " + (m_desktop / "Velkar.desktop").string() + "\n",
+        "[INFO][CGameRemoteConfig::RemoveRegisties::", "] lret:0\n",
+        "[ERROR][CWebApp::UnInstall::", "][unistall succ]\n",
+    };
+    std::size_t pos = 0;
+    for (const std::string& part : expected) {
+        pos = log.find(part, pos);
+        ASSERT_NE(pos, std::string::npos) << part << "\n" << log;
+    }
+    EXPECT_EQ(log.find("unistall error"), std::string::npos) << log;
+    // One line for every folder the removal entered: client, vk, data, maps, deep, sound,
+    // and the start-menu folder.
+    std::size_t folders = 0;
+    for (pos = log.find("[CWebApp::DeleteNotNullDir::"); pos != std::string::npos;
+         pos = log.find("[CWebApp::DeleteNotNullDir::", pos + 1)) {
+        ++folders;
+    }
+    EXPECT_EQ(folders, 7u) << log;
+}
+
+TEST_F(Uninstall, DeclinedRemovesNothing) {
+    m_answer = IDNO;
+    theApp.UnInstall();
+    EXPECT_EQ(m_boxes, std::vector<Box>{Confirmation()});
+    ExpectUntouched();
+    EXPECT_EQ(CloseAndReadLog().find("Begin uninstall"), std::string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(m_server.Requests().empty());
+}
+
+TEST_F(Uninstall, RefusedBesideAnotherLauncherOrARunningGame) {
+    const Box refusal{kRefusal, "Velkar", MB_ICONINFORMATION};
+    {
+        SingleInstanceLock otherLauncher("Velkar");
+        CWebApp app;
+        app.SettleFolders(m_install.string());
+        app.UnInstall();
+        EXPECT_EQ(m_boxes, std::vector<Box>{refusal});
+        EXPECT_NE(app.m_hMutex, nullptr);
+    }
+    class GameRunning : public ProcessList {
+        bool Snapshot(std::vector<ProcessEntry>* processes) const override {
+            *processes = {{1, "init"}, {4242, "vk.exe"}};
+            return true;
+        }
+    } gameRunning;
+    class Unreadable : public ProcessList {
+        bool Snapshot(std::vector<ProcessEntry>*) const override { return false; }
+    } unreadable;
+    for (const ProcessList* list : std::vector<const ProcessList*>{&gameRunning, &unreadable}) {
+        m_boxes.clear();
+        theApp.SetProcessList(list);
+        theApp.UnInstall();
+        EXPECT_EQ(m_boxes, std::vector<Box>{refusal});
+        theApp.m_hMutex.reset();
+    }
+    ExpectUntouched();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(m_server.Requests().empty());
+}
+
+TEST_F(Uninstall, NeverMadeShortcutsAreNoFailure) {
+    fs::remove_all(m_startMenu.parent_path());
+    fs::remove_all(m_desktop);
+    theApp.UnInstall();
+    EXPECT_EQ(m_boxes, std::vector<Box>{Confirmation()});
+    EXPECT_FALSE(KeyExists());
+    const std::string log = ReadLogFile();
+    EXPECT_NE(log.find("] " + m_startMenu.string() + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("] " + (m_desktop / "Velkar.desktop").string() + "\n"), std::string::npos);
+    EXPECT_EQ(log.find("unistall error"), std::string::npos) << log;
+    EXPECT_TRUE(GoneWithin(m_install, std::chrono::seconds(10)));
+}
+
+// A link in the game's folder is removed as a link: what it points to is the user's.
+TEST_F(Uninstall, LinksAreRemovedNotFollowed) {
+    const fs::path outside = fs::path(std::getenv("HOME")) / "Saved Games";
+    Touch(outside / "slot1.sav");
+    fs::create_directory_symlink(outside, m_client / "vk" / "saves");
+    fs::create_symlink(outside / "slot1.sav", m_client / "last.sav");
+    EXPECT_TRUE(theApp.DeleteNotNullDir(m_client.string()));
+    EXPECT_FALSE(fs::exists(m_client));
+    EXPECT_TRUE(fs::exists(outside / "slot1.sav"));
+
+    fs::create_directory_symlink(outside, m_client);
+    EXPECT_TRUE(theApp.DeleteNotNullDir(m_client.string()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_client)));
+    EXPECT_TRUE(fs::exists(outside / "slot1.sav"));
+}
+
+// Run by a user who may not delete one sub-folder: everything else of the client folder
+// goes, then the uninstall stops with the failure box and leaves the rest in place.
+TEST_F(Uninstall, AClientFolderThatCannotGoStopsTheUninstall) {
+    GiveToUnprivileged(std::getenv("HOME"));
+    const fs::path locked = m_client / "vk" / "data" / "sound";
+    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+    const int status = RunInChild(
+        [this] {
+            theApp.UnInstall();
+            return m_boxes == std::vector<Box>{Confirmation(), FailureBox()} ? 0 : 1;
+        },
+        true);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(fs::exists(locked / "c.pak"));
+    EXPECT_FALSE(fs::exists(m_client / "vk" / "vk.exe"));
+    EXPECT_FALSE(fs::exists(m_client / "vk" / "data" / "maps"));
+    EXPECT_FALSE(fs::exists(m_client / "game_client_version.txt"));
+    EXPECT_TRUE(fs::exists(m_startMenu / "Velkar.desktop"));
+    EXPECT_TRUE(fs::exists(m_desktop / "Velkar.desktop"));
+    EXPECT_TRUE(KeyExists());
+    const std::string log = ReadLogFile();
+    EXPECT_NE(log.find("[ERROR][CWebApp::UnInstall::"), std::string::npos) << log;
+    EXPECT_NE(log.find("][unistall error]\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("unistall succ"), std::string::npos) << log;
+}
+
+// A desktop entry that cannot be deleted shows the failure box, and the uninstall still
+// runs to its end.
+TEST_F(Uninstall, AStuckDesktopEntryStillCompletes) {
+    GiveToUnprivileged(std::getenv("HOME"));
+    ASSERT_EQ(chmod(m_desktop.c_str(), 0555), 0);
+    const int status = RunInChild(
+        [this] {
+            theApp.UnInstall();
+            return m_boxes == std::vector<Box>{Confirmation(), FailureBox()} ? 0 : 1;
+        },
+        true);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(fs::exists(m_desktop / "Velkar.desktop"));
+    EXPECT_FALSE(fs::exists(m_client));
+    EXPECT_FALSE(fs::exists(m_startMenu));
+    EXPECT_FALSE(KeyExists());
+    EXPECT_TRUE(GoneWithin(m_install, std::chrono::seconds(10)));
+    ExpectUserFilesKept();
+    const std::string log = ReadLogFile();
+    EXPECT_NE(log.find("][unistall error]\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("][unistall succ]\n"), std::string::npos) << log;
+}
