@@ -1,0 +1,76 @@
+// What the registry stand-in costs a start: each call opens its hive file and runs one
+// transaction, so a write pays for a journal sync. Figures for a write (create, set,
+// close), a read (open, query, close), and writes while three other processes write too.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "Stopwatch.h"
+#include "platform/Registry.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr const char* kKey = "Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl";
+
+void Write(int i) {
+    HKEY key = nullptr;
+    RegCreateKeyEx(HKEY_CURRENT_USER, kKey, KEY_ALL_ACCESS, &key, nullptr);
+    const DWORD value = 11001;
+    RegSetValueEx(key, "v" + std::to_string(i % 16), REG_DWORD, &value, sizeof(value));
+    RegCloseKey(key);
+}
+
+void Read(int i) {
+    HKEY key = nullptr;
+    RegOpenKeyEx(HKEY_CURRENT_USER, kKey, KEY_QUERY_VALUE, &key);
+    DWORD value = 0;
+    DWORD size = sizeof(value);
+    RegQueryValueEx(key, "v" + std::to_string(i % 16), nullptr, &value, &size);
+    RegCloseKey(key);
+}
+
+}  // namespace
+
+int main() {
+    char pattern[] = "/tmp/velkar-registry-bench-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    SetRegistryHivePaths(folder + "/HKCU.sqlite", folder + "/HKLM.sqlite");
+
+    constexpr int kCalls = 300;
+    Stopwatch watch;
+    for (int i = 0; i < kCalls; ++i) {
+        Write(i);
+    }
+    std::printf("registry write (create key, set value, close): %.0f us per write\n",
+                watch.Microseconds() / kCalls);
+
+    watch.Restart();
+    for (int i = 0; i < kCalls; ++i) {
+        Read(i);
+    }
+    std::printf("registry read (open key, query value, close): %.0f us per read\n",
+                watch.Microseconds() / kCalls);
+
+    constexpr int kProcesses = 4;
+    watch.Restart();
+    for (int p = 0; p < kProcesses; ++p) {
+        if (::fork() == 0) {
+            for (int i = 0; i < kCalls; ++i) {
+                Write(i);
+            }
+            ::_exit(0);
+        }
+    }
+    for (int p = 0; p < kProcesses; ++p) {
+        ::wait(nullptr);
+    }
+    std::printf("registry write with %d processes writing one hive: %.0f us per write\n",
+                kProcesses, watch.Microseconds() / (kCalls * kProcesses));
+    std::filesystem::remove_all(folder);
+}
