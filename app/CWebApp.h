@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CImpIDispatch;
 class CWebDlg;
@@ -54,8 +55,11 @@ public:
     static std::string GetLauncherFolder();
 
     CImpIDispatch* m_pDispatch = nullptr;
-    // The main window while its modal run lasts; the update worker reports to it.
+    // The main window while its modal run lasts; the update worker reports to it and the
+    // page bridge hands the page's calls to it.
     CWebDlg* m_pMainWnd = nullptr;
+    // The launcher's own command line, program word first, as main() received it.
+    std::vector<std::string> m_lpCmdLine;
     std::string m_strInstallPath;
     std::string m_strClientPath;
     std::unique_ptr<platform::SingleInstanceLock> m_hMutex;

@@ -1,15 +1,78 @@
-// The main window. Its four progress-sink operations are static: they only record
-// their arguments in the progress channel, so the worker may call them from its
-// thread at any time, also after the window is gone.
+// The main window: an undecorated window shaped by the launcher's picture (PNG 134),
+// see-through and click-through where the picture's alpha is 0, dragged by a press on
+// any visible pixel, with the web page layer (CWebCDlg) above the picture. It runs
+// modally (DoModal) until the close button (Close), the game start (Cancel) or
+// theApp.Quit ends it; every way of closing saves the download's resume state.
+//
+// Its four progress-sink operations are static: they only record their arguments in the
+// progress channel, so the worker may call them from its thread at any time, also after
+// the window is gone. The window performs them on the UI thread, oldest first.
 #pragma once
 
 #include <string>
 
-class CWebDlg {
+#include "app/IExternalCallTarget.h"
+#include "app/ProgressChannel.h"
+
+class CWebCDlg;
+typedef struct _GtkWidget GtkWidget;
+typedef struct _GMainLoop GMainLoop;
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_region cairo_region_t;
+
+// What DoModal answers.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+// ShowWindow's command beside SW_HIDE and SW_SHOW.
+constexpr int SW_MINIMIZE = 6;
+
+class CWebDlg : public IProgressWindow, public IExternalCallTarget {
 public:
+    CWebDlg();
+    ~CWebDlg();
+    CWebDlg(const CWebDlg&) = delete;
+    CWebDlg& operator=(const CWebDlg&) = delete;
+
     static void UpdateProgress(std::string text1, std::string text2, int percent,
                                int downloading);
     static void ShowControls(int showBar, int showText, int showStatus, int showPercent);
     static void InitWebBrower();
     static void SetReady();
+
+    // Creates and shows the window, opens the progress channel, starts the update worker
+    // and runs a nested main loop until the window is ended; then closes the channel,
+    // saves the resume state and destroys the window. Answers IDOK after Close, IDCANCEL
+    // after Cancel or theApp.Quit. Runs once per object.
+    int DoModal();
+
+    // Close button: "Laucher Stop", resume state saved, the run ends with IDOK.
+    void Close();
+    // After the game started: the same, ending with IDCANCEL.
+    void Cancel();
+    // Ends the modal run with `result` (theApp.Quit's way, with IDCANCEL).
+    void EndDialog(int result);
+
+    // Hides, shows or minimizes the window with its web page layer (SW_* commands).
+    void ShowWindow(int command);
+
+    std::string OnExternalCall(const std::string& method, const std::string& param) override;
+    bool PostProgressWake() override;
+
+    GtkWidget* GetSafeHwnd() const { return m_hWnd; }
+
+    CWebCDlg* m_pWebCDlg = nullptr;
+
+private:
+    void OnCreate();
+    void OnInitDialog();
+    void UpdateLayered();
+    void OnProgressRequest();
+    void OnBnClickedCancel();
+    void OnDestroy();
+    cairo_region_t* CreateShapeRegion() const;
+
+    GtkWidget* m_hWnd = nullptr;
+    cairo_surface_t* m_imgBackground = nullptr;
+    GMainLoop* m_pLoop = nullptr;
+    int m_nResult = IDCANCEL;
 };

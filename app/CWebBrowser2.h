@@ -1,0 +1,36 @@
+// The embedded browser of the web page layer, a WebKitWebView hosted the launcher's way:
+// no context menu, no scroll bars, F5 and Ctrl+O/P/N swallowed, page message boxes as
+// the launcher's own (caption "提示", error icon), window.external as the page bridge of
+// theApp.m_pDispatch on every page, and new windows handed to the layer's handler.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/BrowserKeyFilter.h"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+
+class CWebBrowser2 {
+public:
+    // The address of a page's request for a new window.
+    using NewWindowHandler = std::function<void(const std::string& address)>;
+
+    CWebBrowser2() = default;
+    CWebBrowser2(const CWebBrowser2&) = delete;
+    CWebBrowser2& operator=(const CWebBrowser2&) = delete;
+    ~CWebBrowser2();
+
+    // Creates the view, not yet placed; its page script answers "GetCommandLine" with
+    // `programPath`.
+    GtkWidget* Create(const std::string& programPath, NewWindowHandler onNewWindow);
+    GtkWidget* GetWidget() const;
+
+    void Navigate(const std::string& address);
+
+private:
+    WebKitWebView* m_pView = nullptr;
+    BrowserKeyFilter m_keyFilter;
+    NewWindowHandler m_onNewWindow;
+};

@@ -1,0 +1,228 @@
+// The main window's GTK side: creation, picture and shape, moving, the modal run,
+// closing, and performing the worker's requests.
+#include "app/CWebDlg.h"
+
+#include <gtk/gtk.h>
+
+#include "app/CWebApp.h"
+#include "app/CWebCDlg.h"
+#include "app/controls/PngResource.h"
+#include "foundation/Constants.h"
+#include "foundation/Logger.h"
+#include "install/CGameRemoteConfig.h"
+
+namespace {
+
+constexpr int kPictureId = 134;
+constexpr int kIconId = 132;
+constexpr int kPictureWidth = 1280;
+constexpr int kPictureHeight = 725;
+
+}  // namespace
+
+CWebDlg::CWebDlg() = default;
+
+CWebDlg::~CWebDlg() {
+    delete m_pWebCDlg;
+    if (m_imgBackground) {
+        cairo_surface_destroy(m_imgBackground);
+    }
+}
+
+int CWebDlg::DoModal() {
+    OnCreate();
+    OnInitDialog();
+    m_pLoop = g_main_loop_new(nullptr, FALSE);
+    g_main_loop_run(m_pLoop);
+    g_main_loop_unref(m_pLoop);
+    m_pLoop = nullptr;
+    OnDestroy();
+    gtk_widget_destroy(m_hWnd);
+    m_hWnd = nullptr;
+    return m_nResult;
+}
+
+void CWebDlg::OnCreate() {
+    m_hWnd = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* window = GTK_WINDOW(m_hWnd);
+    gtk_window_set_title(window, g_strGameName.c_str());
+    gtk_window_set_decorated(window, FALSE);
+    gtk_window_set_resizable(window, FALSE);
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    gtk_widget_set_app_paintable(m_hWnd, TRUE);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(m_hWnd))) {
+        gtk_widget_set_visual(m_hWnd, visual);
+    }
+    gtk_widget_add_events(m_hWnd, GDK_BUTTON_PRESS_MASK);
+
+    g_signal_connect(m_hWnd, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, CWebDlg* self) {
+                         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+                         if (self->m_imgBackground) {
+                             cairo_set_source_surface(cr, self->m_imgBackground, 0, 0);
+                         } else {
+                             cairo_set_source_rgba(cr, 0, 0, 0, 0);
+                         }
+                         cairo_paint(cr);
+                         return FALSE;
+                     }),
+                     this);
+    // Presses that no control took land here: they drag the window.
+    g_signal_connect(m_hWnd, "button-press-event",
+                     G_CALLBACK(+[](GtkWidget* widget, GdkEventButton* event, CWebDlg*) {
+                         if (event->button == GDK_BUTTON_PRIMARY && event->type == GDK_BUTTON_PRESS) {
+                             gtk_window_begin_move_drag(GTK_WINDOW(widget), static_cast<int>(event->button),
+                                                        static_cast<int>(event->x_root),
+                                                        static_cast<int>(event->y_root), event->time);
+                         }
+                         return TRUE;
+                     }),
+                     this);
+    g_signal_connect(m_hWnd, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, CWebDlg* self) {
+                         self->OnBnClickedCancel();
+                         return TRUE;
+                     }),
+                     this);
+
+    m_pWebCDlg = new CWebCDlg(this);
+    gtk_container_add(GTK_CONTAINER(m_hWnd), m_pWebCDlg->Create());
+}
+
+void CWebDlg::OnInitDialog() {
+    if (PixbufPtr icon = LoadIconFromResource(kIconId)) {
+        gtk_window_set_icon(GTK_WINDOW(m_hWnd), icon.get());
+    }
+    m_imgBackground = LoadPngFromResource(kPictureId).release();
+    UpdateLayered();
+    m_pWebCDlg->CreateButtons();
+    gtk_widget_show(m_pWebCDlg->GetSafeHwnd());
+    gtk_widget_show(m_hWnd);
+    theApp.SetQuitHook([this] { EndDialog(IDCANCEL); });
+    g_progressChannel.Open(this);
+    theApp.StartRemoteConfigThread();
+}
+
+void CWebDlg::UpdateLayered() {
+    const bool loaded = m_imgBackground && cairo_surface_status(m_imgBackground) == CAIRO_STATUS_SUCCESS;
+    const int width = loaded ? cairo_image_surface_get_width(m_imgBackground) : kPictureWidth;
+    const int height = loaded ? cairo_image_surface_get_height(m_imgBackground) : kPictureHeight;
+    gtk_widget_set_size_request(m_hWnd, width, height);
+    // Without a compositor alpha does not blend, so the outline must also be the
+    // window's bounding shape; it reaches the X server only if set before the first show.
+    cairo_region_t* shape = CreateShapeRegion();
+    gtk_widget_shape_combine_region(m_hWnd, shape);
+    gtk_widget_input_shape_combine_region(m_hWnd, shape);
+    cairo_region_destroy(shape);
+}
+
+void CWebDlg::ShowWindow(int command) {
+    if (!m_hWnd) {
+        return;
+    }
+    if (command == SW_HIDE) {
+        gtk_widget_hide(m_hWnd);
+    } else if (command == SW_MINIMIZE) {
+        gtk_window_iconify(GTK_WINDOW(m_hWnd));
+    } else {
+        gtk_widget_show(m_hWnd);
+        gtk_window_deiconify(GTK_WINDOW(m_hWnd));
+    }
+}
+
+void CWebDlg::Close() {
+    Logger::GetInstance()->Info("Laucher Stop", "CWebDlg::Close", __FILE__, __LINE__);
+    CGameRemoteConfig::GetInstance()->SaveDownloadState();
+    EndDialog(IDOK);
+}
+
+void CWebDlg::Cancel() {
+    Logger::GetInstance()->Info("Laucher Stop", "CWebDlg::Cancel", __FILE__, __LINE__);
+    CGameRemoteConfig::GetInstance()->SaveDownloadState();
+    EndDialog(IDCANCEL);
+}
+
+void CWebDlg::EndDialog(int result) {
+    m_nResult = result;
+    if (m_pLoop) {
+        g_main_loop_quit(m_pLoop);
+    }
+}
+
+void CWebDlg::OnBnClickedCancel() { theApp.Quit(); }
+
+void CWebDlg::OnDestroy() {
+    g_progressChannel.Close();
+    theApp.SetQuitHook(nullptr);
+    // No wake-up can be posted after Close; one still pending must not outlive the window.
+    g_idle_remove_by_data(this);
+    CGameRemoteConfig::GetInstance()->SaveDownloadState();
+    theApp.OnWndDestroy();
+}
+
+bool CWebDlg::PostProgressWake() {
+    // Called under the channel's lock, from any thread; the handler runs on the UI thread.
+    const guint source = g_idle_add(+[](gpointer data) {
+        static_cast<CWebDlg*>(data)->OnProgressRequest();
+        return G_SOURCE_REMOVE;
+    }, this);
+    return source != 0;
+}
+
+void CWebDlg::OnProgressRequest() {
+    ProgressRequest request;
+    while (g_progressChannel.Take(request)) {
+        if (!m_pWebCDlg) {
+            continue;
+        }
+        switch (request.m_nKind) {
+        case PROGRESS_UPDATE:
+            m_pWebCDlg->UpdateProgress(request.m_strText1, request.m_strText2, request.m_nPercent,
+                                       request.m_bDownloading);
+            break;
+        case PROGRESS_SHOW_CONTROLS:
+            m_pWebCDlg->ShowControls(request.m_nShowBar, request.m_nShowText,
+                                     request.m_nShowStatus, request.m_nShowPercent);
+            break;
+        case PROGRESS_INIT_WEB_BROWER:
+            m_pWebCDlg->InitWebBrower();
+            break;
+        case PROGRESS_SET_READY:
+            m_pWebCDlg->SetReady();
+            break;
+        }
+    }
+}
+
+std::string CWebDlg::OnExternalCall(const std::string& method, const std::string& param) {
+    return m_pWebCDlg ? m_pWebCDlg->OnExternalCall(method, param) : std::string();
+}
+
+cairo_region_t* CWebDlg::CreateShapeRegion() const {
+    cairo_region_t* region = cairo_region_create();
+    if (m_imgBackground && cairo_surface_status(m_imgBackground) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(m_imgBackground);
+        const int width = cairo_image_surface_get_width(m_imgBackground);
+        const int height = cairo_image_surface_get_height(m_imgBackground);
+        const int stride = cairo_image_surface_get_stride(m_imgBackground);
+        const unsigned char* data = cairo_image_surface_get_data(m_imgBackground);
+        // Every pixel whose alpha is not 0 belongs to the picture, as runs per row.
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+            for (int x = 0; x < width;) {
+                if ((row[x] >> 24) == 0) {
+                    ++x;
+                    continue;
+                }
+                const int start = x;
+                while (x < width && (row[x] >> 24) != 0) {
+                    ++x;
+                }
+                const cairo_rectangle_int_t run = {start, y, x - start, 1};
+                cairo_region_union_rectangle(region, &run);
+            }
+        }
+    }
+    if (m_pWebCDlg) {
+        m_pWebCDlg->AddControlAreas(region);
+    }
+    return region;
+}

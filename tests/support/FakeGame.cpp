@@ -1,0 +1,59 @@
+#include "support/FakeGame.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+FakeGame::FakeGame(const std::string& clientPath, const std::string& extra)
+    : m_folder(clientPath + "/vk"), m_exePath(m_folder + "/vk.exe") {
+    std::filesystem::create_directories(m_folder);
+    std::ofstream script(m_exePath);
+    script << "#!/bin/sh\n"
+              "printf '%s\\0' \"$@\" > args.tmp && mv args.tmp args\n"
+              "pwd > cwd\n"
+           << extra << "\n";
+    script.close();
+    std::filesystem::permissions(m_exePath, std::filesystem::perms::owner_all);
+}
+
+bool FakeGame::WaitForStart() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (std::filesystem::exists(m_folder + "/cwd")) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+std::vector<std::string> FakeGame::Arguments() const {
+    const std::string text = ReadFile(m_folder + "/args");
+    std::vector<std::string> arguments;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1) {
+        arguments.push_back(text.substr(start, end - start));
+    }
+    return arguments;
+}
+
+std::string FakeGame::WorkingFolder() const {
+    std::string folder = ReadFile(m_folder + "/cwd");
+    if (!folder.empty() && folder.back() == '\n') {
+        folder.pop_back();
+    }
+    return folder;
+}

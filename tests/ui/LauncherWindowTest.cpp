@@ -1,0 +1,292 @@
+// The main window run for real: the update worker against a loopback server, the entry
+// page in WebKitGTK calling window.external, the picture's shape on the X server, and
+// the game started as a real process.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "app/CImpIDispatch.h"
+#include "app/CWebApp.h"
+#include "app/CWebCDlg.h"
+#include "app/CWebDlg.h"
+#include "foundation/EndpointAddress.h"
+#include "install/InstallState.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgramPath.h"
+#include "support/FakeGame.h"
+#include "support/LogFile.h"
+#include "support/LoopbackServer.h"
+#include "support/SigningKey.h"
+#include "support/TempDir.h"
+
+namespace {
+
+constexpr const char* kConfigPath = "/api/tevra/dizidor/pelisand/client_config_pelisand.php";
+
+// Reports what the page sees back to the server, one request per value.
+constexpr const char* kReportScript = R"(
+<script>
+function report(name, value) {
+  var request = new XMLHttpRequest();
+  request.open("GET", "/report?" + name + "=" + encodeURIComponent(String(value)), false);
+  request.send();
+}
+</script>)";
+
+class LauncherWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+        const std::string base = server.Start();
+        SetServerHostForTests(base);
+        theApp.SettleFolders(install.Path());
+        std::filesystem::create_directories(theApp.GetClientPath());
+        std::ofstream(theApp.GetClientPath() + "/game_client_version.txt") << "1.0.0.0";
+        theApp.m_lpCmdLine = {"/opt/vk-pelisand/Velkar"};
+        theApp.m_pDispatch = &bridge;
+        theApp.m_pMainWnd = &dialog;
+        platform::SetMessageBoxHandler(
+            [this](const std::string& text, const std::string& caption, unsigned type) {
+                boxes.push_back(caption + "|" + text + "|" + std::to_string(type));
+                return platform::IDOK;
+            });
+        server.Server().Get(kConfigPath, [base](const httplib::Request&, httplib::Response& res) {
+            res.set_content("EntryUrl=" + base + "/entry\nClientMiniUpdateVersion=1.0.0.0\n"
+                            "CustomParameters=zone=3\n",
+                            "text/plain");
+        });
+        server.Server().Get("/report", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("", "text/plain");
+        });
+    }
+
+    void TearDown() override {
+        theApp.m_pMainWnd = nullptr;
+        theApp.m_pDispatch = nullptr;
+        platform::SetMessageBoxHandler(nullptr);
+    }
+
+    void ServePage(const std::string& path, const std::string& body) {
+        const std::string page = std::string("<html><body style=\"margin:0;background:#ff00ff\">") +
+                                 kReportScript + "<script>" + body + "</script></body></html>";
+        server.Server().Get(path, [page](const httplib::Request&, httplib::Response& res) {
+            res.set_content(page, "text/html");
+        });
+    }
+
+    bool Reported(const std::string& query) const {
+        for (const std::string& request : server.Requests()) {
+            if (request == "/report?" + query) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool ReportSent(const std::string& message) const {
+        for (const std::string& request : server.Requests()) {
+            if (request.find("error_msg=" + message) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Runs the window modally; `step` is polled on the UI thread until it answers true.
+    // A run that takes longer than `seconds` ends the window and fails the test.
+    int RunWindow(std::function<bool()> step, int seconds = 20) {
+        struct Poll {
+            std::function<bool()> step;
+            CWebDlg* dialog;
+            std::chrono::steady_clock::time_point deadline;
+            bool done = false;
+        } poll{std::move(step), &dialog,
+               std::chrono::steady_clock::now() + std::chrono::seconds(seconds)};
+        const guint source = g_timeout_add(50, +[](gpointer data) {
+            auto* p = static_cast<Poll*>(data);
+            if (p->done) {
+                return G_SOURCE_CONTINUE;
+            }
+            if (std::chrono::steady_clock::now() > p->deadline) {
+                ADD_FAILURE() << "the window's run took too long";
+                p->done = true;
+                p->dialog->EndDialog(-1);
+            } else {
+                p->done = p->step();
+            }
+            return G_SOURCE_CONTINUE;
+        }, &poll);
+        const int result = dialog.DoModal();
+        g_source_remove(source);
+        return result;
+    }
+
+    LoopbackServer server;
+    TempDir install;
+    CImpIDispatch bridge;
+    CWebDlg dialog;
+    std::vector<std::string> boxes;
+};
+
+// A root-window screenshot read pixel by pixel.
+class Screenshot {
+public:
+    Screenshot() {
+        GdkWindow* root = gdk_get_default_root_window();
+        m_pixbuf = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root),
+                                              gdk_window_get_height(root));
+    }
+    ~Screenshot() { g_object_unref(m_pixbuf); }
+    Screenshot(const Screenshot&) = delete;
+    Screenshot& operator=(const Screenshot&) = delete;
+
+    void Save(const std::string& path) const { gdk_pixbuf_save(m_pixbuf, path.c_str(), "png", nullptr, nullptr); }
+
+    unsigned Rgb(int x, int y) const {
+        const guchar* p = gdk_pixbuf_get_pixels(m_pixbuf) + y * gdk_pixbuf_get_rowstride(m_pixbuf) +
+                          x * gdk_pixbuf_get_n_channels(m_pixbuf);
+        return (p[0] << 16) | (p[1] << 8) | p[2];
+    }
+
+private:
+    GdkPixbuf* m_pixbuf;
+};
+
+void PaintRootBackground(unsigned long rgb) {
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    XSetWindowBackground(display, DefaultRootWindow(display), rgb);
+    XClearWindow(display, DefaultRootWindow(display));
+    XFlush(display);
+}
+
+void ClickAt(int x, int y) {
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+}
+
+}  // namespace
+
+TEST_F(LauncherWindowTest, PictureShapeAndPageOnScreenThenTheCloseButtonEndsTheRun) {
+    constexpr unsigned kRootGreen = 0x00ff00;
+    PaintRootBackground(kRootGreen);
+    ServePage("/entry", "window.onload = function () { report('loaded', 1); };");
+    int originX = 0;
+    int originY = 0;
+    bool shot = false;
+    int polls = 0;
+    const int result = RunWindow([&] {
+        if (!shot) {
+            // Give WebKit a moment to put the loaded page on screen.
+            if (!Reported("loaded=1") || ++polls < 10) {
+                return false;
+            }
+            gdk_window_get_origin(gtk_widget_get_window(dialog.GetSafeHwnd()), &originX, &originY);
+            Screenshot screen;
+            screen.Save(::testing::TempDir() + "launcher-window.png");
+            if (const char* keep = std::getenv("VELKAR_SCREENSHOT")) {
+                screen.Save(keep);
+            }
+            EXPECT_EQ(screen.Rgb(originX, originY), kRootGreen) << "top-left corner see-through";
+            EXPECT_EQ(screen.Rgb(originX + 1279, originY + 724), kRootGreen) << "bottom-right corner";
+            EXPECT_NE(screen.Rgb(originX + 640, originY + 300), kRootGreen) << "the picture";
+            EXPECT_EQ(screen.Rgb(originX + 1000, originY + 400), 0xff00ffu) << "the page's background";
+            EXPECT_EQ(screen.Rgb(originX + 801, originY + 66), 0xff00ffu) << "the browser's corner";
+            shot = true;
+            ClickAt(originX + 1200 + 16, originY + 22 + 16);
+        }
+        return false;
+    });
+    EXPECT_TRUE(shot);
+    EXPECT_EQ(result, IDOK);
+    const std::string log = CloseAndReadLog();
+    EXPECT_NE(log.find("[CWebDlg::Close::"), std::string::npos);
+    EXPECT_NE(log.find("] wnd destory\n"), std::string::npos);
+}
+
+TEST_F(LauncherWindowTest, PageCallsReachTheLayerAndTheLoginStartsTheSignedGame) {
+    SigningKey key;
+    FakeGame game(theApp.GetClientPath());
+    key.SignFile(game.ExePath());
+    ServePage("/entry", R"(
+      var member = window.external.JavascriptToCsharp;
+      report("path", member("GetCommandLine", ""));
+      report("one", typeof member("GetCommandLine"));
+      report("three", member("x", "GetCommandLine", "y"));
+      report("number", member(5, "GetCommandLine"));
+      report("other", "[" + member("Other", "GetCommandLine") + "]");
+      location.href = "/second";)");
+    ServePage("/second", R"(
+      report("second", window.external.JavascriptToCsharp("GetCommandLine", ""));
+      alert("hello");
+      report("confirm", confirm("sure?"));
+      window.external.JavascriptToCsharp("LoginResult", "true|token 1;x");)");
+    // The first thing the window's run does: trust the test's key.
+    struct Trust {
+        CWebDlg* dialog;
+        std::string pem;
+    } trust{&dialog, key.PublicKeyPem()};
+    g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer data) {
+        auto* t = static_cast<Trust*>(data);
+        t->dialog->m_pWebCDlg->m_strPublisherKeyPem = t->pem;
+        return G_SOURCE_REMOVE;
+    }, &trust, nullptr);
+    bool loginSeen = false;
+    const int result = RunWindow([&] {
+        loginSeen = loginSeen || dialog.m_pWebCDlg->m_session.m_bLoginOk;
+        return false;
+    });
+    EXPECT_EQ(result, IDCANCEL) << "the game start ends the run";
+    EXPECT_TRUE(loginSeen);
+    ASSERT_TRUE(game.WaitForStart());
+    EXPECT_EQ(game.Arguments(),
+              (std::vector<std::string>{"--parameters=token 1;x", "--plat_extra=zone=3"}));
+
+    const std::string path = httplib::detail::encode_query_param(platform::GetProgramPath());
+    EXPECT_TRUE(Reported("path=" + path));
+    EXPECT_TRUE(Reported("second=" + path)) << "window.external after a navigation";
+    EXPECT_TRUE(Reported("one=undefined"));
+    EXPECT_TRUE(Reported("three=" + path));
+    EXPECT_TRUE(Reported("number="));
+    EXPECT_TRUE(Reported("other=%5B%5D"));
+    EXPECT_TRUE(Reported("confirm=true"));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], "提示|hello|16");
+    EXPECT_EQ(boxes[1], "提示|sure?|16");
+    EXPECT_TRUE(ReportSent("game%20start%20success"));
+
+    const std::string log = CloseAndReadLog();
+    EXPECT_NE(log.find("] method:LoginResult\n"), std::string::npos);
+    EXPECT_NE(log.find("[CWebDlg::Cancel::"), std::string::npos);
+    EXPECT_EQ(log.find("token 1"), std::string::npos);
+}
+
+TEST_F(LauncherWindowTest, AnUnsignedGameLeavesTheWindowOpenUntilItIsClosed) {
+    FakeGame game(theApp.GetClientPath());
+    ServePage("/entry", R"(window.external.JavascriptToCsharp("LoginResult", "true|t");
+                          report("sent", 1);)");
+    const int result = RunWindow([&] {
+        if (!ReportSent("game%20start%20failed")) {
+            return false;
+        }
+        EXPECT_TRUE(gtk_widget_get_visible(dialog.GetSafeHwnd()));
+        theApp.Quit();
+        return true;
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_FALSE(std::filesystem::exists(theApp.GetClientPath() + "/vk/cwd"));
+    const std::string log = CloseAndReadLog();
+    EXPECT_NE(log.find("] LaunchGame Faild\n"), std::string::npos);
+    EXPECT_EQ(log.find("Laucher Stop"), std::string::npos);
+    EXPECT_NE(log.find("] wnd destory\n"), std::string::npos);
+}
