@@ -100,8 +100,14 @@ void CWebCDlg::CreateButtons() {
         auto& button = *fields[i];
         button = std::make_unique<CPngButton>();
         button->SetClickHandler([this, action = row.action] { (this->*action)(); });
-        button->Create(row.x, kButtonTop, row.width, row.height, m_hWnd, row.id, row.normal,
-                       row.pressed, row.pressed, row.normal);
+        GtkWidget* widget = button->Create(row.x, kButtonTop, row.width, row.height, m_hWnd,
+                                           row.id, row.normal, row.pressed, row.pressed, row.normal);
+        // A press on a button is the button's alone; passed on, it would drag the window.
+        if (widget) {
+            g_signal_connect_after(widget, "button-press-event",
+                                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) { return TRUE; }),
+                                   nullptr);
+        }
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "app/CWebApp.h"
 #include "app/GameStart.h"
@@ -10,18 +9,11 @@
 #include "install/InstallState.h"
 #include "platform/ProgramPath.h"
 #include "support/FakeGame.h"
+#include "support/LogFile.h"
 #include "support/SigningKey.h"
 #include "support/TempDir.h"
 
 namespace {
-
-std::string CloseAndReadLog() {
-    Logger::GetInstance()->Close();
-    std::ifstream in(Logger::LogFolder() + "/" + theApp.GetAppName() + ".log");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class GameStartTest : public ::testing::Test {
 protected:

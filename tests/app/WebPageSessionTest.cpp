@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "app/CWebApp.h"
@@ -9,16 +7,9 @@
 #include "foundation/Logger.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramPath.h"
+#include "support/LogFile.h"
 
 namespace {
-
-std::string CloseAndReadLog() {
-    Logger::GetInstance()->Close();
-    std::ifstream in(Logger::LogFolder() + "/" + theApp.GetAppName() + ".log");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class WebPageSessionTest : public ::testing::Test {
 protected:

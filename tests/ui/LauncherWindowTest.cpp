@@ -3,9 +3,6 @@
 // the game started as a real process.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
@@ -26,6 +23,11 @@
 #include "support/LoopbackServer.h"
 #include "support/SigningKey.h"
 #include "support/TempDir.h"
+
+// Last: Xlib's macros (None, Status, Bool) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 
 namespace {
 
@@ -60,7 +62,7 @@ protected:
             });
         server.Server().Get(kConfigPath, [base](const httplib::Request&, httplib::Response& res) {
             res.set_content("EntryUrl=" + base + "/entry\nClientMiniUpdateVersion=1.0.0.0\n"
-                            "CustomParameters=zone=3\n",
+                            "CustomParameters=zone:3\n",
                             "text/plain");
         });
         server.Server().Get("/report", [](const httplib::Request&, httplib::Response& res) {
@@ -110,7 +112,7 @@ protected:
             bool done = false;
         } poll{std::move(step), &dialog,
                std::chrono::steady_clock::now() + std::chrono::seconds(seconds)};
-        const guint source = g_timeout_add(50, +[](gpointer data) {
+        const guint source = g_timeout_add(50, +[](gpointer data) -> gboolean {
             auto* p = static_cast<Poll*>(data);
             if (p->done) {
                 return G_SOURCE_CONTINUE;
@@ -167,11 +169,15 @@ void PaintRootBackground(unsigned long rgb) {
     XFlush(display);
 }
 
-void ClickAt(int x, int y) {
+void MovePointer(int x, int y) {
     Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
     XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+}
+
+void PressButton(bool down) {
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
     XFlush(display);
 }
 
@@ -203,8 +209,11 @@ TEST_F(LauncherWindowTest, PictureShapeAndPageOnScreenThenTheCloseButtonEndsTheR
             EXPECT_EQ(screen.Rgb(originX + 1000, originY + 400), 0xff00ffu) << "the page's background";
             EXPECT_EQ(screen.Rgb(originX + 801, originY + 66), 0xff00ffu) << "the browser's corner";
             shot = true;
-            ClickAt(originX + 1200 + 16, originY + 22 + 16);
+            MovePointer(originX + 1200 + 16, originY + 22 + 16);
+            return false;
         }
+        // One poll each for the press and the release, so the button sees them apart.
+        PressButton(++polls % 2 == 1);
         return false;
     });
     EXPECT_TRUE(shot);
@@ -236,21 +245,17 @@ TEST_F(LauncherWindowTest, PageCallsReachTheLayerAndTheLoginStartsTheSignedGame)
         CWebDlg* dialog;
         std::string pem;
     } trust{&dialog, key.PublicKeyPem()};
-    g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer data) {
+    g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer data) -> gboolean {
         auto* t = static_cast<Trust*>(data);
         t->dialog->m_pWebCDlg->m_strPublisherKeyPem = t->pem;
         return G_SOURCE_REMOVE;
     }, &trust, nullptr);
-    bool loginSeen = false;
-    const int result = RunWindow([&] {
-        loginSeen = loginSeen || dialog.m_pWebCDlg->m_session.m_bLoginOk;
-        return false;
-    });
+    const int result = RunWindow([] { return false; });
     EXPECT_EQ(result, IDCANCEL) << "the game start ends the run";
-    EXPECT_TRUE(loginSeen);
+    EXPECT_TRUE(dialog.m_pWebCDlg->m_session.m_bLoginOk);
     ASSERT_TRUE(game.WaitForStart());
     EXPECT_EQ(game.Arguments(),
-              (std::vector<std::string>{"--parameters=token 1;x", "--plat_extra=zone=3"}));
+              (std::vector<std::string>{"--parameters=token 1;x", "--plat_extra=zone:3"}));
 
     const std::string path = httplib::detail::encode_query_param(platform::GetProgramPath());
     EXPECT_TRUE(Reported("path=" + path));
@@ -289,4 +294,62 @@ TEST_F(LauncherWindowTest, AnUnsignedGameLeavesTheWindowOpenUntilItIsClosed) {
     EXPECT_NE(log.find("] LaunchGame Faild\n"), std::string::npos);
     EXPECT_EQ(log.find("Laucher Stop"), std::string::npos);
     EXPECT_NE(log.find("] wnd destory\n"), std::string::npos);
+}
+
+TEST_F(LauncherWindowTest, ThePictureDragsTheWindowItsCornersLetThePointerThroughAndEscapeKeepsItOpen) {
+    ServePage("/entry", "");
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+    int startX = 0;
+    int startY = 0;
+    const auto origin = [&](int* x, int* y) {
+        gdk_window_get_origin(gtk_widget_get_window(dialog.GetSafeHwnd()), x, y);
+    };
+    const auto pointerWindow = [&] {
+        return gdk_device_get_window_at_position(pointer, nullptr, nullptr);
+    };
+    const auto key = [&](KeySym symbol) {
+        const KeyCode code = XKeysymToKeycode(display, symbol);
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        XFlush(display);
+    };
+    // One step per poll, so the server's events are handled between them.
+    const std::vector<std::function<void()>> steps = {
+        [&] { origin(&startX, &startY); MovePointer(startX + 2, startY + 2); },
+        [&] { EXPECT_EQ(pointerWindow(), nullptr) << "a see-through corner is not the launcher's"; },
+        [&] { MovePointer(startX + 300, startY + 450); },
+        [&] { EXPECT_NE(pointerWindow(), nullptr); PressButton(true); },
+        [&] { MovePointer(startX + 320, startY + 460); },
+        [&] { MovePointer(startX + 350, startY + 480); },
+        [&] { PressButton(false); },
+        [&] {},
+        [&] {
+            int x = 0;
+            int y = 0;
+            origin(&x, &y);
+            EXPECT_EQ(x - startX, 50);
+            EXPECT_EQ(y - startY, 30);
+            key(XK_Escape);
+            key(XK_Return);
+        },
+        [&] {},
+        [&] {},
+    };
+    std::size_t next = 0;
+    int settle = 0;
+    const int result = RunWindow([&] {
+        if (++settle < 10) {
+            return false;
+        }
+        if (next < steps.size()) {
+            steps[next++]();
+            return false;
+        }
+        EXPECT_TRUE(gtk_widget_get_visible(dialog.GetSafeHwnd())) << "Esc and Enter close nothing";
+        theApp.Quit();
+        return true;
+    });
+    EXPECT_EQ(next, steps.size());
+    EXPECT_EQ(result, IDCANCEL);
 }
