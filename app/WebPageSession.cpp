@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <strings.h>
 
-#include "app/CWebApp.h"
+#include "app/AfxMessageBox.h"
 #include "foundation/Logger.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramPath.h"
@@ -40,8 +40,7 @@ void WebPageSession::OnLoginResult(const std::string& param) {
     const std::string payload =
         param.substr(separator + 1, end == std::string::npos ? std::string::npos : end - separator - 1);
     if (strcasecmp(result.c_str(), "true") != 0) {
-        platform::MessageBox("登录验证未通过", theApp.GetAppName(),
-                            platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        AfxMessageBox("登录验证未通过", platform::MB_OK);
         return;
     }
     Logger::GetInstance()->Info("is logic suc!", function, __FILE__, __LINE__);

@@ -27,7 +27,7 @@ void Pump() {
 
 }  // namespace
 
-TEST(ProcessWindow, FindsTheProcessWindowAndAsksForItsMaximization) {
+TEST(ProcessWindowInput, FindsTheProcessWindowAndAsksForItsMaximization) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
     Display* manager = XOpenDisplay(nullptr);
     ASSERT_NE(manager, nullptr);

@@ -43,7 +43,7 @@ function report(name, value) {
 }
 </script>)";
 
-class LauncherWindowTest : public ::testing::Test {
+class LauncherWindowInput : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
@@ -183,7 +183,7 @@ void PressButton(bool down) {
 
 }  // namespace
 
-TEST_F(LauncherWindowTest, PictureShapeAndPageOnScreenThenTheCloseButtonEndsTheRun) {
+TEST_F(LauncherWindowInput, PictureShapeAndPageOnScreenThenTheCloseButtonEndsTheRun) {
     constexpr unsigned kRootGreen = 0x00ff00;
     PaintRootBackground(kRootGreen);
     ServePage("/entry", "window.onload = function () { report('loaded', 1); };");
@@ -223,7 +223,7 @@ TEST_F(LauncherWindowTest, PictureShapeAndPageOnScreenThenTheCloseButtonEndsTheR
     EXPECT_NE(log.find("] wnd destory\n"), std::string::npos);
 }
 
-TEST_F(LauncherWindowTest, PageCallsReachTheLayerAndTheLoginStartsTheSignedGame) {
+TEST_F(LauncherWindowInput, PageCallsReachTheLayerAndTheLoginStartsTheSignedGame) {
     SigningKey key;
     FakeGame game(theApp.GetClientPath());
     key.SignFile(game.ExePath());
@@ -276,7 +276,7 @@ TEST_F(LauncherWindowTest, PageCallsReachTheLayerAndTheLoginStartsTheSignedGame)
     EXPECT_EQ(log.find("token 1"), std::string::npos);
 }
 
-TEST_F(LauncherWindowTest, AnUnsignedGameLeavesTheWindowOpenUntilItIsClosed) {
+TEST_F(LauncherWindowInput, AnUnsignedGameLeavesTheWindowOpenUntilItIsClosed) {
     FakeGame game(theApp.GetClientPath());
     ServePage("/entry", R"(window.external.JavascriptToCsharp("LoginResult", "true|t");
                           report("sent", 1);)");
@@ -296,7 +296,7 @@ TEST_F(LauncherWindowTest, AnUnsignedGameLeavesTheWindowOpenUntilItIsClosed) {
     EXPECT_NE(log.find("] wnd destory\n"), std::string::npos);
 }
 
-TEST_F(LauncherWindowTest, ThePictureDragsTheWindowItsCornersLetThePointerThroughAndEscapeKeepsItOpen) {
+TEST_F(LauncherWindowInput, ThePictureDragsTheWindowItsCornersLetThePointerThroughAndEscapeKeepsItOpen) {
     ServePage("/entry", "");
     Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
