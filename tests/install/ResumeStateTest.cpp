@@ -5,7 +5,6 @@
 
 #include "app/CWebApp.h"
 #include "install/CGameRemoteConfig.h"
-#include "install/InstallState.h"
 #include "install/ResumeState.h"
 #include "support/DownloadRun.h"
 #include "support/FileBytes.h"
@@ -23,15 +22,12 @@ protected:
     void SetUp() override { theApp.SettleFolders(m_install.Path()); }
     std::string StatePath() const { return m_install.Path() + "/tempdownload.dat"; }
 
-    // A run whose download settled these counters and this identity.
-    static void Settle(std::int64_t downloaded, std::int64_t total, const std::string& urlHash,
-                       const std::string& validator) {
-        std::lock_guard counters(g_csDownloadCounters);
-        g_downloadedSize = downloaded;
-        g_totalSize = total;
-        g_strDownloadUrlHash = urlHash;
-        g_strDownloadValidator = validator;
-        g_bDownloadStateOwned = true;
+    // A run whose download settled these counters and this identity; the file it wrote
+    // goes, so that only the close writes it again.
+    void Settle(std::int64_t downloaded, std::int64_t total, const std::string& urlHash,
+                const std::string& validator) const {
+        StoreDownloadState(downloaded, total, urlHash, validator);
+        std::filesystem::remove(StatePath());
     }
 
     TempDir m_install;
