@@ -129,7 +129,10 @@ std::int64_t ArchiveTransfer::ChooseResumePoint(std::int64_t* total) {
     }
     struct stat info {};
     const std::int64_t onDisk = ::fstat(::fileno(m_pFile), &info) == 0 ? info.st_size : 0;
-    const bool sameArchive = !savedValidator.empty() && savedUrlHash == m_strUrlHash;
+    // The validator goes back into a request header: one edited into a form the file
+    // never holds counts as none.
+    const bool sameArchive = !savedValidator.empty() && FitsResumeStateLine("validator", savedValidator) &&
+                             savedUrlHash == m_strUrlHash;
     if (sameArchive && onDisk > 0 && (savedTotal <= 0 || onDisk <= savedTotal)) {
         m_strSavedValidator = savedValidator;
         StoreDownloadState(onDisk, savedTotal, m_strUrlHash, savedValidator);

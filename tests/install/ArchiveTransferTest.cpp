@@ -246,6 +246,8 @@ TEST_F(ArchiveTransferTest, SavedStateAndFileOnDiskMustAgreeBeforeAResume) {
         {"state of another address", FormatResumeState(kHalf, kSize, HashDownloadUrl(m_url + "x"), kEtag),
          kHalf, "", 0},
         {"state without validator", FormatResumeState(kHalf, kSize, hash, ""), kHalf, "", 0},
+        {"validator with a control character",
+         FormatResumeState(kHalf, kSize, hash, "") + "validator=\"v1\"\rX-Injected: 1\n", kHalf, "", 0},
         {"garbage numbers", "offset=abc\ntotalSize=-x\nurlSha256=" + hash + "\nvalidator=" + kEtag + "\n",
          kHalf, "", kHalf},
         {"negative offset", FormatResumeState(-5, kSize, hash, kEtag), kHalf, "", kHalf},
@@ -265,6 +267,9 @@ TEST_F(ArchiveTransferTest, SavedStateAndFileOnDiskMustAgreeBeforeAResume) {
         EXPECT_EQ(Run(m_url).outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED) << c.what;
         EXPECT_EQ(LastRange(), c.resumeFrom ? fmt::format("bytes={}-", c.resumeFrom) : "") << c.what;
         EXPECT_TRUE(SameBytes(OnDisk(), m_archive)) << c.what;
+        for (const ArchiveServer::Seen& seen : m_server.ArchiveRequests()) {
+            EXPECT_TRUE(seen.ifRange.empty() || seen.ifRange == kEtag) << c.what << ": " << seen.ifRange;
+        }
     }
 }
 
