@@ -1,10 +1,11 @@
 #include "platform/DelayedRemoval.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 
 #include <filesystem>
+
+#include "platform/linux/DetachedSpawn.h"
 
 extern char** environ;
 
@@ -36,14 +37,7 @@ pid_t ScheduleFolderRemoval(const std::string& folder) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addchdir_np(&actions, "/");
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
-                                              POSIX_SPAWN_SETSIGDEF);
+    SetDetachedSpawnAttributes(&attributes);
 
     char shell[] = "/bin/sh";
     char option[] = "-c";

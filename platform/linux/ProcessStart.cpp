@@ -3,6 +3,8 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include "platform/linux/DetachedSpawn.h"
+
 extern char** environ;
 
 namespace platform {
@@ -21,7 +23,7 @@ int StartProcess(const std::string& path, const std::vector<std::string>& argume
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
     posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    SetDetachedSpawnAttributes(&attributes);
 
     pid_t pid = -1;
     const int result = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
