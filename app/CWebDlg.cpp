@@ -95,6 +95,8 @@ void CWebDlg::OnInitDialog() {
     UpdateLayered();
     m_pWebCDlg->CreateButtons();
     gtk_widget_show(m_pWebCDlg->GetSafeHwnd());
+    // Keys go to the page from the start, as they would to the only control that takes them.
+    gtk_widget_grab_focus(m_pWebCDlg->m_browser.GetWidget());
     gtk_widget_show(m_hWnd);
     theApp.SetQuitHook([this] { EndDialog(IDCANCEL); });
     g_progressChannel.Open(this);
