@@ -193,12 +193,19 @@ TEST_F(LauncherWindowInput, PictureShapeAndPageOnScreenThenTheCloseButtonEndsThe
     int polls = 0;
     const int result = RunWindow([&] {
         if (!shot) {
-            // Give WebKit a moment to put the loaded page on screen.
-            if (!Reported("loaded=1") || ++polls < 10) {
+            if (!Reported("loaded=1")) {
                 return false;
             }
             gdk_window_get_origin(gtk_widget_get_window(dialog.GetSafeHwnd()), &originX, &originY);
             Screenshot screen;
+            const bool corners = screen.Rgb(originX, originY) == kRootGreen &&
+                                 screen.Rgb(originX + 1279, originY + 724) == kRootGreen;
+            const bool page = screen.Rgb(originX + 1000, originY + 400) == 0xff00ffu &&
+                              screen.Rgb(originX + 801, originY + 66) == 0xff00ffu;
+            // WebKit paints the loaded page a little later, later still on a busy machine.
+            if (!(corners && page) && ++polls < 100) {
+                return false;
+            }
             screen.Save(::testing::TempDir() + "launcher-window.png");
             if (const char* keep = std::getenv("VELKAR_SCREENSHOT")) {
                 screen.Save(keep);
@@ -209,6 +216,7 @@ TEST_F(LauncherWindowInput, PictureShapeAndPageOnScreenThenTheCloseButtonEndsThe
             EXPECT_EQ(screen.Rgb(originX + 1000, originY + 400), 0xff00ffu) << "the page's background";
             EXPECT_EQ(screen.Rgb(originX + 801, originY + 66), 0xff00ffu) << "the browser's corner";
             shot = true;
+            polls = 0;
             MovePointer(originX + 1200 + 16, originY + 22 + 16);
             return false;
         }
