@@ -49,23 +49,25 @@ void CWebApp::UnInstall() {
     if (AfxMessageBox("确定要卸载吗?", platform::MB_YESNO) != platform::IDYES) {
         return;
     }
-    WebLogger::GetInstance()->Log("game uninstall start");
-    LogInfo("Begin uninstall", "CWebApp::UnInstall", __LINE__);
-    LogInfo(m_strClientPath, "CWebApp::UnInstall", __LINE__);
-    if (Exists(m_strClientPath) && !DeleteNotNullDir(m_strClientPath)) {
-        LogError("unistall error", __LINE__);
-        ShowFailure();
-        return;
-    }
-
-    if (const std::string startMenu = platform::GetStartMenuFolder(); !startMenu.empty()) {
-        const std::string folder = fmt::format("{}/Apps/{}", startMenu, g_strDitchName);
+    // A folder that exists but cannot be removed completely stops the uninstall.
+    const auto removeFolder = [this](const std::string& folder) {
         LogInfo(folder, "CWebApp::UnInstall", __LINE__);
         if (Exists(folder) && !DeleteNotNullDir(folder)) {
             LogError("unistall error", __LINE__);
             ShowFailure();
-            return;
+            return false;
         }
+        return true;
+    };
+
+    WebLogger::GetInstance()->Log("game uninstall start");
+    LogInfo("Begin uninstall", "CWebApp::UnInstall", __LINE__);
+    if (!removeFolder(m_strClientPath)) {
+        return;
+    }
+    if (const std::string startMenu = platform::GetStartMenuFolder();
+        !startMenu.empty() && !removeFolder(fmt::format("{}/Apps/{}", startMenu, g_strDitchName))) {
+        return;
     }
 
     if (const std::string desktop = platform::GetDesktopFolder(); !desktop.empty()) {

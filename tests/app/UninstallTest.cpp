@@ -114,7 +114,19 @@ protected:
     Box Confirmation() const {
         return {kConfirm, theApp.GetAppName(), MB_YESNO | MB_ICONQUESTION};
     }
-    Box FailureBox() const { return {kFailure, "Velkar", MB_ICONINFORMATION}; }
+
+    // Runs the uninstall in a child process of a user without root rights, who owns the
+    // installation but not what a test locked; true when the child saw the confirmation
+    // and then the failure box.
+    bool UnprivilegedUninstallShowsFailure() {
+        GiveToUnprivileged(std::getenv("HOME"));
+        const auto uninstall = [this] {
+            theApp.UnInstall();
+            const Box failure{kFailure, "Velkar", MB_ICONINFORMATION};
+            return m_boxes == std::vector<Box>{Confirmation(), failure} ? 0 : 1;
+        };
+        return RunInChild(uninstall, true) == 0;
+    }
 
     // Nothing of the installation was removed.
     void ExpectUntouched() {
@@ -262,16 +274,9 @@ TEST_F(Uninstall, LinksAreRemovedNotFollowed) {
 // Run by a user who may not delete one sub-folder: everything else of the client folder
 // goes, then the uninstall stops with the failure box and leaves the rest in place.
 TEST_F(Uninstall, AClientFolderThatCannotGoStopsTheUninstall) {
-    GiveToUnprivileged(std::getenv("HOME"));
     const fs::path locked = m_client / "vk" / "data" / "sound";
     ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
-    const int status = RunInChild(
-        [this] {
-            theApp.UnInstall();
-            return m_boxes == std::vector<Box>{Confirmation(), FailureBox()} ? 0 : 1;
-        },
-        true);
-    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(UnprivilegedUninstallShowsFailure());
     EXPECT_TRUE(fs::exists(locked / "c.pak"));
     EXPECT_FALSE(fs::exists(m_client / "vk" / "vk.exe"));
     EXPECT_FALSE(fs::exists(m_client / "vk" / "data" / "maps"));
@@ -288,15 +293,8 @@ TEST_F(Uninstall, AClientFolderThatCannotGoStopsTheUninstall) {
 // A desktop entry that cannot be deleted shows the failure box, and the uninstall still
 // runs to its end.
 TEST_F(Uninstall, AStuckDesktopEntryStillCompletes) {
-    GiveToUnprivileged(std::getenv("HOME"));
     ASSERT_EQ(chmod(m_desktop.c_str(), 0555), 0);
-    const int status = RunInChild(
-        [this] {
-            theApp.UnInstall();
-            return m_boxes == std::vector<Box>{Confirmation(), FailureBox()} ? 0 : 1;
-        },
-        true);
-    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(UnprivilegedUninstallShowsFailure());
     EXPECT_TRUE(fs::exists(m_desktop / "Velkar.desktop"));
     EXPECT_FALSE(fs::exists(m_client));
     EXPECT_FALSE(fs::exists(m_startMenu));
