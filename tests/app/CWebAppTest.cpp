@@ -36,6 +36,21 @@ private:
     std::vector<platform::ProcessEntry> m_processes;
 };
 
+// The system's real list, narrowed to this test's own processes: tests running beside
+// this one may start games of their own.
+class OwnProcesses : public platform::ProcessList {
+public:
+    bool Snapshot(std::vector<platform::ProcessEntry>* processes) const override {
+        if (!platform::ProcessList::Snapshot(processes)) {
+            return false;
+        }
+        std::erase_if(*processes, [](const platform::ProcessEntry& process) {
+            return process.pid != getpid() && getpgid(process.pid) != getpgrp();
+        });
+        return true;
+    }
+};
+
 // A real process running a copy of sleep under the given file name.
 class RunningCopy {
 public:
@@ -115,7 +130,10 @@ TEST(CWebAppSingleInstance, AnotherLauncherHoldingTheLockIsSeen) {
 }
 
 TEST(CWebAppGameRunning, ARunningVkExeCountsOthersDoNot) {
+    ASSERT_EQ(setpgid(0, 0), 0);
+    OwnProcesses ownProcesses;
     CWebApp app;
+    app.SetProcessList(&ownProcesses);
     EXPECT_FALSE(app.IsGameRunning());
     {
         RunningCopy launcherCopy("Velkar.exe");

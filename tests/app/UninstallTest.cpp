@@ -33,6 +33,13 @@ const std::string kConfirm = "确定要卸载吗?";
 const std::string kRefusal = "游戏正在运行,请关闭游戏后重试";
 const std::string kFailure = "卸载失败,请关闭游戏后重试.";
 
+class NoGame : public ProcessList {
+    bool Snapshot(std::vector<ProcessEntry>* processes) const override {
+        *processes = {{1, "init"}, {4242, "Velkar.exe"}};
+        return true;
+    }
+};
+
 struct Box {
     std::string text;
     std::string caption;
@@ -97,6 +104,8 @@ protected:
         RegCloseKey(key);
 
         theApp.SettleFolders(m_install.string());
+        // Tests running beside this one may start games of their own.
+        theApp.SetProcessList(&m_noGame);
         SetServerHostForTests(m_server.Start());
         SetMessageBoxHandler([this](const std::string& text, const std::string& caption,
                                     unsigned type) {
@@ -147,6 +156,7 @@ protected:
     fs::path m_client;
     fs::path m_startMenu;
     fs::path m_desktop;
+    NoGame m_noGame;
     LoopbackServer m_server;
     std::vector<Box> m_boxes;
     int m_answer = IDYES;
