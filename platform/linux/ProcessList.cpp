@@ -30,6 +30,17 @@ std::string ExeFileName(const std::string& procFolder) {
     return name;
 }
 
+// A process that has ended but was not yet reaped by its parent runs nothing; where no
+// init process reaps orphans, such a game would otherwise count as running for good.
+bool HasEnded(const std::string& procFolder) {
+    std::ifstream stat(procFolder + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto nameEnd = line.rfind(')');
+    return nameEnd != std::string::npos && nameEnd + 2 < line.size() &&
+           (line[nameEnd + 2] == 'Z' || line[nameEnd + 2] == 'X');
+}
+
 }  // namespace
 
 bool ProcessList::Snapshot(std::vector<ProcessEntry>* processes) const {
@@ -45,8 +56,9 @@ bool ProcessList::Snapshot(std::vector<ProcessEntry>* processes) const {
             })) {
             continue;
         }
-        std::string exeFile = ExeFileName("/proc/" + name);
-        if (!exeFile.empty()) {
+        const std::string folder = "/proc/" + name;
+        std::string exeFile = ExeFileName(folder);
+        if (!exeFile.empty() && !HasEnded(folder)) {
             processes->push_back(
                 {static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10)), std::move(exeFile)});
         }

@@ -50,3 +50,17 @@ TEST(ProcessList, NamesEachProcessByItsExecutableFile) {
     waitpid(pid, nullptr, 0);
     EXPECT_FALSE(Lists(pid, "a long game name.exe"));
 }
+
+TEST(ProcessList, AnEndedProcessNotYetReapedIsNotListed) {
+    TempDir folder;
+    const std::string program = folder.Path() + "/vk.exe";
+    std::filesystem::copy_file("/bin/true", program);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    // Ended but not waited for: a zombie until the wait below.
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_FALSE(Lists(pid, "vk.exe"));
+    waitpid(pid, nullptr, 0);
+}
