@@ -6,9 +6,10 @@ function(velkar_demo_archive target)
   find_program(VELKAR_OPENSSL openssl REQUIRED)
   set(stage "${CMAKE_CURRENT_BINARY_DIR}/${target}")
   set(game "${stage}/vk/vk.exe")
+  get_filename_component(output_dir "${arg_OUTPUT}" DIRECTORY)
   set(commands
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/vk
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/vk ${output_dir}
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:velkar-demo-game> ${game})
   if(arg_KEY)
     list(APPEND commands COMMAND ${VELKAR_OPENSSL} dgst -sha256 -sign ${arg_KEY} -out ${game}.sig ${game})

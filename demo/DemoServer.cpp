@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
                [&](const httplib::Request&, httplib::Response& res) {
                    const std::string archiveUrl = base + "/download/{ditch_name}/vk-{version}.zip";
                    res.set_content("EntryUrl=" + base + "/entry.html\n"
-                                   "CustomParameters=server=demo;region=local\n"
+                                   "CustomParameters=server:demo;region:local\n"
                                    "ClientDownloadUrl=" + archiveUrl + "\n"
                                    "Client32DownloadUrl=" + archiveUrl + "\n"
                                    "ClientVersion=" + options.version + "\n"

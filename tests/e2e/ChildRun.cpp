@@ -1,0 +1,72 @@
+#include "e2e/ChildRun.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+ChildRun::ChildRun(const std::vector<std::string>& argv, const std::string& outputPath,
+                   const std::function<void()>& beforeExec) {
+    std::vector<char*> args;
+    for (const std::string& arg : argv) {
+        args.push_back(const_cast<char*>(arg.c_str()));
+    }
+    args.push_back(nullptr);
+    const int output = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    std::fflush(nullptr);
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        if (output >= 0) {
+            ::dup2(output, STDOUT_FILENO);
+            ::dup2(output, STDERR_FILENO);
+        }
+        if (beforeExec) {
+            beforeExec();
+        }
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    if (output >= 0) {
+        ::close(output);
+    }
+    if (m_pid < 0) {
+        throw std::runtime_error("fork failed");
+    }
+}
+
+ChildRun::~ChildRun() {
+    if (Running()) {
+        Kill(SIGKILL);
+        Wait(std::chrono::seconds(10));
+    }
+}
+
+std::optional<int> ChildRun::Wait(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!m_status) {
+        int status = 0;
+        const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+        if (done == m_pid) {
+            m_status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+        } else if (done < 0) {
+            m_status = -1;
+        } else if (std::chrono::steady_clock::now() >= deadline) {
+            break;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    return m_status;
+}
+
+bool ChildRun::Running() { return !Wait(std::chrono::milliseconds(0)); }
+
+void ChildRun::Kill(int signal) {
+    if (Running()) {
+        ::kill(m_pid, signal);
+    }
+}

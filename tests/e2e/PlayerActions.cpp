@@ -1,0 +1,72 @@
+#include "e2e/PlayerActions.h"
+
+#include <cstdio>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+std::string Run(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe)) {
+            output += buffer;
+        }
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+// The first visible window of `pid` that is (or is not) a dialog.
+std::optional<std::string> FindWindow(pid_t pid, bool dialog) {
+    std::istringstream windows(
+        Run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
+    for (std::string window; windows >> window;) {
+        const bool isDialog = Run("xprop -id " + window + " _NET_WM_WINDOW_TYPE 2>/dev/null")
+                                  .find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos;
+        if (isDialog == dialog) {
+            return window;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> WaitForWindow(pid_t pid, bool dialog, std::chrono::seconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::optional<std::string> window;
+    while (!(window = FindWindow(pid, dialog)) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return window;
+}
+
+}  // namespace
+
+std::optional<std::string> AnswerDialog(pid_t pid, const std::string& keys,
+                                        std::chrono::seconds timeout) {
+    const auto dialog = WaitForWindow(pid, true, timeout);
+    if (!dialog) {
+        return std::nullopt;
+    }
+    std::string title = Run("xdotool getwindowname " + *dialog);
+    if (!title.empty() && title.back() == '\n') {
+        title.pop_back();
+    }
+    Run("xdotool windowfocus --sync " + *dialog + " key --clearmodifiers " + keys);
+    return title;
+}
+
+bool MainWindowShows(pid_t pid, std::chrono::seconds timeout) {
+    return WaitForWindow(pid, false, timeout).has_value();
+}
+
+bool PressCloseButton(pid_t pid, std::chrono::seconds timeout) {
+    const auto window = WaitForWindow(pid, false, timeout);
+    if (!window) {
+        return false;
+    }
+    // The close button's 33 x 32 pixels stand at (1200, 22) of the 1280 x 725 window.
+    Run("xdotool mousemove --sync --window " + *window + " 1216 38 click 1");
+    return true;
+}
