@@ -2,7 +2,7 @@
 
 #include "install/CGameRemoteConfig.h"
 
-std::map<std::string, std::string> g_mapRemoteConfig;
+std::map<std::string, std::string>& g_mapRemoteConfig = *new std::map<std::string, std::string>;
 LocalClientVersion g_localClientVersion;
 int g_noLocalVersion = 0;
 
@@ -15,7 +15,7 @@ std::string& g_strDownloadValidator = *new std::string;
 bool g_bDownloadStateOwned = false;
 
 std::string& g_szDownloadProgress = *new std::string;
-std::string g_szUnzipProgress;
+std::string& g_szUnzipProgress = *new std::string;
 
 CGameRemoteConfig* CGameRemoteConfig::GetInstance() {
     static CGameRemoteConfig instance;

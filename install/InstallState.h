@@ -10,7 +10,7 @@
 #include "install/LocalClientVersion.h"
 
 // The remote configuration; the first occurrence of a key wins.
-extern std::map<std::string, std::string> g_mapRemoteConfig;
+extern std::map<std::string, std::string>& g_mapRemoteConfig;
 
 // The installed version found at the start of the run, and whether no version file
 // could be opened.
@@ -32,7 +32,7 @@ extern std::string& g_strDownloadValidator;
 // the saved state as it is.
 extern bool g_bDownloadStateOwned;
 
-// The texts of the last download and extraction progress reports. The download's is
-// written by every progress notice, also while the process exits, so it is never destroyed.
+// The texts of the last download and extraction progress reports, written by the
+// worker's progress steps also while the process exits, so they are never destroyed.
 extern std::string& g_szDownloadProgress;
-extern std::string g_szUnzipProgress;
+extern std::string& g_szUnzipProgress;
