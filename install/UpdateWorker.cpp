@@ -1,16 +1,13 @@
 // The update worker: one run per launch, from the resume state to the ready mark.
 #include <fmt/format.h>
 
-#include <filesystem>
-
-#include "app/CWebApp.h"
 #include "app/CWebDlg.h"
 #include "app/ReportShapes.h"
-#include "foundation/Constants.h"
 #include "foundation/Logger.h"
 #include "install/CGameRemoteConfig.h"
-#include "install/InstallState.h"
+#include "install/LauncherCopy.h"
 #include "install/UpdateSteps.h"
+#include "platform/FileCopy.h"
 #include "platform/ProgramPath.h"
 
 namespace {
@@ -22,15 +19,12 @@ constexpr const char* kWorkerName = "CGameRemoteConfig::InitRemoteConfig";
 void RegisterWithoutUpdate(CGameRemoteConfig& service) {
     service.SetRegisties();
     const std::string workPath = platform::GetProgramPath();
-    const std::string destPath =
-        fmt::format("{}/{}.exe", theApp.GetInstallPath(), g_strGameName);
+    const std::string destPath = LauncherCopyPath();
     Logger::GetInstance()->Info(fmt::format("work_path:{}", workPath), kWorkerName, __FILE__,
                                 __LINE__);
     Logger::GetInstance()->Info(fmt::format("dest_path:{}", destPath), kWorkerName, __FILE__,
                                 __LINE__);
-    std::error_code ec;
-    if (std::filesystem::copy_file(workPath, destPath,
-                                   std::filesystem::copy_options::overwrite_existing, ec)) {
+    if (platform::CopyFile(workPath, destPath)) {
         service.CreateShortcuts();
     }
     ReportCompletion();
