@@ -11,7 +11,8 @@
 #include "platform/ProgramPath.h"
 #include "platform/SingleInstanceLock.h"
 
-CWebApp theApp;
+// Never destroyed: the update worker, never awaited, reads the folders until the process is gone.
+CWebApp& theApp = *new CWebApp;
 
 CWebApp::CWebApp()
     : m_strAppName(std::filesystem::path(platform::GetProgramPath()).stem().string()) {}

@@ -70,4 +70,4 @@ private:
     std::function<void()> m_quitHook;
 };
 
-extern CWebApp theApp;
+extern CWebApp& theApp;

@@ -6,12 +6,13 @@
 #include <string>
 #include <thread>
 
+#include "app/CWebApp.h"
 #include "foundation/Constants.h"
 #include "install/InstallState.h"
 
 // The worker is never awaited: when the launcher ends during a download, its callbacks
-// still write the progress text and read the configuration and the constants while the
-// process exits. None of them may be destroyed under it.
+// still write the progress text and read the configuration, the constants and the
+// folders while the process exits. None of them may be destroyed under it.
 TEST(StateLifetime, WorkerStateOutlivesTheExitOfTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -19,13 +20,15 @@ TEST(StateLifetime, WorkerStateOutlivesTheExitOfTheProcess) {
             // A child that hangs in its exit fails by the alarm instead of hanging the test.
             ::alarm(20);
             g_mapRemoteConfig["ClientDownloadUrl"] = std::string(200, 'u');
+            theApp.SettleFolders(std::string(200, 'i'));
             std::atomic<bool> running = false;
             std::thread([&running] {
                 for (int i = 0;; ++i) {
                     g_szDownloadProgress = std::string(100, 'p') + std::to_string(i);
                     g_szUnzipProgress = g_szDownloadProgress;
                     const auto found = g_mapRemoteConfig.find("ClientDownloadUrl");
-                    g_strDownloadValidator = found->second + g_strDitchName + g_strConfigUrl;
+                    g_strDownloadValidator = found->second + g_strDitchName + g_strConfigUrl +
+                                             theApp.GetInstallPath();
                     running = true;
                 }
             }).detach();
