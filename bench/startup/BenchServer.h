@@ -1,0 +1,38 @@
+// The launcher server and game site for the start-up benchmark, on the port the
+// loopback launcher is built for: the configuration, an archive streamed from disk, and
+// an entry page that calls back when it has loaded (and may log in).
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+class BenchServer {
+public:
+    explicit BenchServer(int port);
+    ~BenchServer();
+
+    std::string EntryUrl() const { return m_base + "/entry.html"; }
+    void SetArchive(const std::string& path);
+    // Whether the entry page reports a successful login once it has loaded.
+    void SetLogin(bool login);
+    // When the entry page's load call arrived since the last call; nullopt after `timeout`.
+    std::optional<std::chrono::steady_clock::time_point> WaitForPageLoad(std::chrono::seconds timeout);
+
+private:
+    void ServeArchive(httplib::Response& res);
+
+    std::string m_base;
+    httplib::Server m_server;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_loaded;
+    std::optional<std::chrono::steady_clock::time_point> m_loadTime;
+    std::string m_archive;
+    bool m_login = false;
+};
