@@ -59,21 +59,25 @@ TEST_F(LauncherFixture, FailedConfigurationFetchNeverStartsTheGame) {
 TEST_F(LauncherFixture, RefusedLoginShowsItsBoxAndTheGameDoesNotStart) {
     WriteEntryPage("false|x");
     StartServer(VELKAR_E2E_ARCHIVE);
-    auto launcher = StartLauncher();
+    // A copy under another name logs, and captions its boxes, under that name.
+    const std::string program = LauncherFolder() + "/Launcher2";
+    fs::copy_file(LauncherPath(), program);
+    auto launcher = StartLauncher({}, program);
     const auto title = AnswerDialog(launcher->Pid(), "Return", kLauncherTimeout);
     ASSERT_TRUE(title) << Diagnostics();
-    EXPECT_EQ(*title, "Velkar");
+    EXPECT_EQ(*title, "Launcher2");
     // The installation becomes current all the same; the ready mark alone starts nothing.
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(InstallFolder() + "/client/game_client_version.txt"); },
                           kLauncherTimeout))
         << Diagnostics();
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    EXPECT_TRUE(launcher->Running()) << Diagnostics();
+    EXPECT_TRUE(launcher->Running());
     EXPECT_TRUE(PressCloseButton(launcher->Pid(), kDialogTimeout));
     EXPECT_EQ(launcher->Wait(kLauncherTimeout), 0);
     EXPECT_FALSE(GameArguments());
-    EXPECT_THAT(Log(), HasSubstr("is ready"));
-    EXPECT_THAT(Log(), Not(HasSubstr("LaunchGame")));
+    const std::string log = Log("Launcher2");
+    EXPECT_THAT(log, HasSubstr("is ready"));
+    EXPECT_THAT(log, Not(HasSubstr("LaunchGame")));
 }
 
 TEST_F(LauncherFixture, UnsignedGameIsNotStartedAndTheLauncherStays) {

@@ -100,8 +100,8 @@ void LauncherFixture::ForgetGameArguments() const {
     std::filesystem::remove(m_root.Path() + "/game-arguments.txt");
 }
 
-std::string LauncherFixture::Log() const {
-    return ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/Velkar.log");
+std::string LauncherFixture::Log(const std::string& appName) const {
+    return ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/" + appName + ".log");
 }
 
 std::string LauncherFixture::Diagnostics() const {

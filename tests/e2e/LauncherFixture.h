@@ -43,8 +43,8 @@ protected:
     // The demo game's arguments once it has written all of them; nullopt while it has not.
     std::optional<std::vector<std::string>> GameArguments() const;
     void ForgetGameArguments() const;
-    // The log of the launcher run last started.
-    std::string Log() const;
+    // The log of the launcher run last started under the program name `appName`.
+    std::string Log(const std::string& appName = "Velkar") const;
     // The launcher's and the server's output, for a failing test's message.
     std::string Diagnostics() const;
 
