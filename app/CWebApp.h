@@ -19,7 +19,11 @@ public:
     CWebApp();
     ~CWebApp();
 
-    // Start-up and exit, driven by main() in this order.
+    // Start-up and exit, driven by main() in this order. InitApplication answers false,
+    // after its message box, when a launcher folder cannot be created; main() then ends
+    // with -1. InitInstance ends the process itself (code 0) on the uninstall road and on
+    // a refusal; otherwise it returns once the main window is closed. ExitInstance answers
+    // the exit code.
     bool InitApplication();
     int InitInstance();
     int ExitInstance();
