@@ -1,10 +1,10 @@
 #include "foundation/Logger.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fmt/format.h>
 
 #include "app/CWebApp.h"
+#include "platform/UserFolders.h"
 
 namespace {
 // The build stamp: the same on every line of every run of one build.
@@ -17,19 +17,18 @@ Logger* Logger::GetInstance() {
 }
 
 std::string Logger::LogFolder() {
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
-        return state;
-    }
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.local/state";
+    return platform::XdgBaseFolder("XDG_STATE_HOME", "/.local/state");
 }
 
 Logger::Logger() {
     const std::string folder = LogFolder();
+    if (folder.empty()) {
+        return;
+    }
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::string path = fmt::format("{}/{}.log", folder, theApp.GetAppName());
-    m_pLogFile = std::fopen(path.c_str(), "w+");
+    m_pLogFile = std::fopen(path.c_str(), "w+e");
 }
 
 void Logger::Info(const std::string& message, const char* function, const char*, int line) {

@@ -16,7 +16,8 @@ public:
     // Flushes and closes the file; later lines are skipped.
     void Close();
 
-    // The folder that stands for the drive root of the log: $XDG_STATE_HOME, else ~/.local/state.
+    // The folder that stands for the drive root of the log: $XDG_STATE_HOME, else
+    // ~/.local/state; empty (no log) when the user has no known home.
     static std::string LogFolder();
 
 private:

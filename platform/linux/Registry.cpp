@@ -1,11 +1,11 @@
 #include "platform/Registry.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "platform/UserFolders.h"
 #include "platform/linux/RegistryHive.h"
 
 namespace platform {
@@ -34,15 +34,10 @@ std::mutex g_hivePathsMutex;
 std::string g_currentUserPath;
 std::string g_localMachinePath;
 
+// Empty when the user has no known home: the hive then cannot be opened.
 std::string DefaultCurrentUserPath() {
-    std::string data;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
-        data = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        data = std::string(home ? home : "") + "/.local/share";
-    }
-    return data + "/velkar/registry/HKCU.sqlite";
+    const std::string data = XdgBaseFolder("XDG_DATA_HOME", "/.local/share");
+    return data.empty() ? data : data + "/velkar/registry/HKCU.sqlite";
 }
 
 std::string HivePath(const RegistryKey& key) {

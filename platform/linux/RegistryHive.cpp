@@ -82,6 +82,10 @@ RegistryHive::~RegistryHive() {
 }
 
 LONG RegistryHive::Open(const std::string& path, Mode mode) {
+    // SQLite would open an empty name as a private temporary database.
+    if (path.empty()) {
+        return ERROR_PATH_NOT_FOUND;
+    }
     int flags = SQLITE_OPEN_READONLY;
     if (mode == Mode::Read) {
         struct stat info {};

@@ -1,32 +1,13 @@
 #include "platform/SpecialFolders.h"
 
-#include <cstdlib>
 #include <fstream>
-#include <pwd.h>
 #include <string_view>
-#include <unistd.h>
+
+#include "platform/UserFolders.h"
 
 namespace platform {
 
 namespace {
-
-std::string Home() {
-    if (const char* home = std::getenv("HOME"); home && *home == '/') {
-        return home;
-    }
-    const passwd* user = ::getpwuid(::getuid());
-    return (user && user->pw_dir && *user->pw_dir == '/') ? user->pw_dir : "";
-}
-
-// An XDG base folder: the variable when it holds an absolute path, else the default
-// below the home folder; empty when neither is known.
-std::string BaseFolder(const char* variable, const char* fallback) {
-    if (const char* value = std::getenv(variable); value && *value == '/') {
-        return value;
-    }
-    const std::string home = Home();
-    return home.empty() ? home : home + fallback;
-}
 
 // The value of one line `XDG_DESKTOP_DIR="$HOME/Desktop"` (or an absolute path) of
 // user-dirs.dirs, read the way xdg-user-dirs reads it; false for any other line.
@@ -50,7 +31,7 @@ bool ParseDesktopLine(const std::string& line, std::string* folder) {
     if (line.compare(pos, kHome.size(), kHome) == 0 &&
         (pos + kHome.size() == line.size() || line[pos + kHome.size()] == '/' ||
          line[pos + kHome.size()] == '"')) {
-        value = Home();
+        value = HomeFolder();
         pos += kHome.size();
     } else if (pos >= line.size() || line[pos] != '/') {
         return false;
@@ -71,13 +52,13 @@ bool ParseDesktopLine(const std::string& line, std::string* folder) {
 }  // namespace
 
 std::string GetStartMenuFolder() {
-    const std::string data = BaseFolder("XDG_DATA_HOME", "/.local/share");
+    const std::string data = XdgBaseFolder("XDG_DATA_HOME", "/.local/share");
     return data.empty() ? data : data + "/applications";
 }
 
 std::string GetDesktopFolder() {
-    const std::string home = Home();
-    const std::string config = BaseFolder("XDG_CONFIG_HOME", "/.config");
+    const std::string home = HomeFolder();
+    const std::string config = XdgBaseFolder("XDG_CONFIG_HOME", "/.config");
     std::string folder = home.empty() ? home : home + "/Desktop";
     if (config.empty()) {
         return folder;

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -109,4 +114,28 @@ TEST(Logger, EachRunStartsWithAnEmptyFile) {
     const std::string log = CloseAndRead();
     EXPECT_EQ(log.find("previous run"), std::string::npos);
     EXPECT_NE(log.find("new run"), std::string::npos);
+}
+
+TEST(Logger, WithoutHomeTheLogLiesBelowThePasswordDatabaseHome) {
+    ::unsetenv("HOME");
+    ::unsetenv("XDG_STATE_HOME");
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(Logger::LogFolder(), std::string(user->pw_dir) + "/.local/state");
+}
+
+TEST(Logger, TheLogIsNotInheritedByStartedPrograms) {
+    Logger::GetInstance()->Info("open", "F::G", __FILE__, 1);
+    int found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(entry.path(), ec) != LogPath()) {
+            continue;
+        }
+        ++found;
+        const int fd = std::stoi(entry.path().filename().string());
+        EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    }
+    EXPECT_EQ(found, 1);
+    Logger::GetInstance()->Close();
 }
