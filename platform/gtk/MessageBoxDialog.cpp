@@ -47,12 +47,17 @@ int ShowDialog(const std::string& text, const std::string& caption, unsigned typ
                                yesNo ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER_ON_PARENT);
+    if (yesNo) {
+        // Yes is the default button, and holds the focus so that Enter answers it.
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES);
+        gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_YES));
+    }
     const int response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     if (!yesNo) {
         return IDOK;
     }
-    // A Yes/No box closed without an answer counts as No.
+    // A Yes/No box closed without an answer (Escape, the window's close) counts as No.
     return response == GTK_RESPONSE_YES ? IDYES : IDNO;
 }
 
