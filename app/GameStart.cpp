@@ -44,9 +44,12 @@ int StartGame(const std::vector<std::string>& launcherWords, const std::string& 
 
     std::string reason;
     int pid = -1;
-    if (platform::VerifyFileSignature(exePath, publisherKeyPem, &reason)) {
+    // The descriptor that was verified is the one executed: a file put in the path's
+    // place after the check never runs.
+    if (const platform::FileDescriptor game = platform::OpenVerifiedFile(exePath, publisherKeyPem, &reason);
+        game.IsValid()) {
         int error = 0;
-        pid = platform::StartProcess(exePath, arguments, workingFolder, &error);
+        pid = platform::StartProcess(game, arguments, workingFolder, &error);
         if (pid < 0) {
             reason = fmt::format("start error:{}", error);
         }

@@ -1,7 +1,8 @@
 // Removes a folder a few seconds after the caller has ended (stands for the hidden
 // "cmd /c ping ... & rmdir /q /s" of the uninstall): a detached shell in a session of
-// its own sleeps 3 seconds, then runs `rm -rf` on the folder, which it receives as an
-// argument and never as part of its command text.
+// its own, with /dev/null as standard input, output and error and no other descriptor,
+// sleeps 3 seconds, then runs `rm -rf` on the folder, which it receives as an argument
+// and never as part of its command text.
 #pragma once
 
 #include <string>

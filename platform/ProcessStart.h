@@ -1,16 +1,21 @@
-// Starting a program (stands for CreateProcessW): no shell, every argument its own argv
-// entry, a working folder, the launcher's environment, a session of its own (the new
-// console's counterpart) so the program outlives the launcher. Nobody waits for it.
+// Starting a program (stands for CreateProcessW): the program is an open file, the one
+// that was checked, executed as it is (an ELF executable; no shell, no interpreter);
+// every argument its own argv entry, a working folder, the launcher's environment, a
+// session of its own (the new console's counterpart) so the program outlives the
+// launcher. It inherits standard input, output and error and no other descriptor of
+// the launcher. Nobody waits for it.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "platform/FileDescriptor.h"
+
 namespace platform {
 
 // `arguments` are the program's whole argv, its first word included. Answers the new
 // process id, or -1 when the program could not be started (errno-style code in *error).
-int StartProcess(const std::string& path, const std::vector<std::string>& arguments,
+int StartProcess(const FileDescriptor& program, const std::vector<std::string>& arguments,
                  const std::string& workingFolder, int* error);
 
 }  // namespace platform

@@ -5,15 +5,19 @@
 
 #include <string>
 
+#include "platform/FileDescriptor.h"
+
 namespace platform {
 
 // The detached signature's path for a file.
 std::string SignaturePathFor(const std::string& filePath);
 
-// True only when `publicKeyPem` holds a public key and the signature beside the file
-// verifies over the file's bytes with it. A missing file, signature or key is a failure;
-// `reason` (may be null) says which.
-bool VerifyFileSignature(const std::string& filePath, const std::string& publicKeyPem,
-                         std::string* reason);
+// Opens the file (read-only, close-on-exec) and verifies its bytes, read through that
+// descriptor, against the signature beside it. Answers the descriptor only when
+// `publicKeyPem` holds a public key and the signature verifies with it, so the file that
+// was checked is the file that is run even when its path is replaced afterwards; an
+// invalid descriptor otherwise, with `reason` (may be null) saying why.
+FileDescriptor OpenVerifiedFile(const std::string& filePath, const std::string& publicKeyPem,
+                                std::string* reason);
 
 }  // namespace platform

@@ -31,11 +31,12 @@ pid_t ScheduleFolderRemoval(const std::string& folder) {
         posix_spawn_file_actions_destroy(&actions);
         return -1;
     }
-    // No terminal, no inherited handlers or blocked signals, and no hold on the folder
-    // through the working directory.
+    // No terminal, no descriptor of the launcher, no inherited handlers or blocked
+    // signals, and no hold on the folder through the working directory.
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawn_file_actions_addchdir_np(&actions, "/");
     SetDetachedSpawnAttributes(&attributes);
 

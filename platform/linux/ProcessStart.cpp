@@ -1,16 +1,56 @@
 #include "platform/ProcessStart.h"
 
-#include <spawn.h>
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/linux/DetachedSpawn.h"
+#include <cerrno>
 
 extern char** environ;
 
 namespace platform {
 
-int StartProcess(const std::string& path, const std::vector<std::string>& arguments,
+namespace {
+
+// Runs in the forked child, so only async-signal-safe calls: reports errno on the pipe
+// when anything fails, and never returns.
+[[noreturn]] void RunChild(int program, char* const* argv, const char* folder, int report) {
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        ::sigaction(signal, &action, nullptr);  // fails for the few that cannot be changed
+    }
+    ::setsid();
+    // Every descriptor but the standard three goes at the exec, also those another
+    // thread opened without close-on-exec; the program's own is needed until then.
+    if (::chdir(folder) == 0 && ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) {
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::fexecve(program, argv, environ);
+    }
+    const int error = errno;
+    ssize_t ignored = ::write(report, &error, sizeof error);
+    (void)ignored;
+    ::_exit(127);
+}
+
+}  // namespace
+
+int StartProcess(const FileDescriptor& program, const std::vector<std::string>& arguments,
                  const std::string& workingFolder, int* error) {
+    const auto fail = [error](int code) {
+        if (error) {
+            *error = code;
+        }
+        return -1;
+    };
+    if (!program.IsValid() || arguments.empty()) {
+        return fail(EINVAL);
+    }
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) {
@@ -18,21 +58,41 @@ int StartProcess(const std::string& path, const std::vector<std::string>& argume
     }
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-    SetDetachedSpawnAttributes(&attributes);
-
-    pid_t pid = -1;
-    const int result = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error) {
-        *error = result;
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        return fail(errno);
     }
-    return result == 0 ? static_cast<int>(pid) : -1;
+    // No handler of the launcher may run in the child before the defaults are back.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        RunChild(program.Get(), argv.data(), workingFolder.c_str(), report[1]);
+    }
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ::close(report[1]);
+    FileDescriptor reader(report[0]);
+    if (pid < 0) {
+        return fail(forkError);
+    }
+    // The pipe closes at a successful exec; an errno on it means the child failed.
+    int childError = 0;
+    ssize_t got;
+    do {
+        got = ::read(reader.Get(), &childError, sizeof childError);
+    } while (got < 0 && errno == EINTR);
+    if (got > 0) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return fail(childError);
+    }
+    if (error) {
+        *error = 0;
+    }
+    return static_cast<int>(pid);
 }
 
 }  // namespace platform

@@ -3,8 +3,10 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -22,19 +24,46 @@ struct BioDeleter {
     void operator()(BIO* bio) const { BIO_free(bio); }
 };
 
-bool Fail(std::string* reason, const char* text) {
+FileDescriptor Fail(std::string* reason, const char* text) {
     if (reason) {
         *reason = text;
     }
-    return false;
+    return FileDescriptor();
+}
+
+// Hands each piece of the file, read from its start, to `consume`; false when the file
+// is not open, cannot be read, or `consume` refuses a piece.
+template <typename Consume>
+bool ReadAll(const FileDescriptor& file, Consume consume) {
+    if (!file.IsValid()) {
+        return false;
+    }
+    std::vector<unsigned char> buffer(1 << 16);
+    off_t offset = 0;
+    while (true) {
+        const ssize_t got = ::pread(file.Get(), buffer.data(), buffer.size(), offset);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        if (!consume(buffer.data(), static_cast<std::size_t>(got))) {
+            return false;
+        }
+        offset += got;
+    }
 }
 
 }  // namespace
 
 std::string SignaturePathFor(const std::string& filePath) { return filePath + ".sig"; }
 
-bool VerifyFileSignature(const std::string& filePath, const std::string& publicKeyPem,
-                         std::string* reason) {
+FileDescriptor OpenVerifiedFile(const std::string& filePath, const std::string& publicKeyPem,
+                                std::string* reason) {
     if (publicKeyPem.empty()) {
         return Fail(reason, "no publisher key");
     }
@@ -46,15 +75,17 @@ bool VerifyFileSignature(const std::string& filePath, const std::string& publicK
         return Fail(reason, "publisher key unreadable");
     }
 
-    std::ifstream signatureFile(SignaturePathFor(filePath), std::ios::binary);
-    if (!signatureFile) {
+    std::vector<unsigned char> signature;
+    if (!ReadAll(FileDescriptor(::open(SignaturePathFor(filePath).c_str(), O_RDONLY | O_CLOEXEC)),
+                 [&](const unsigned char* data, std::size_t size) {
+                     signature.insert(signature.end(), data, data + size);
+                     return true;
+                 })) {
         return Fail(reason, "signature missing");
     }
-    const std::vector<unsigned char> signature((std::istreambuf_iterator<char>(signatureFile)),
-                                               std::istreambuf_iterator<char>());
 
-    std::ifstream file(filePath, std::ios::binary);
-    if (!file) {
+    FileDescriptor file(::open(filePath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.IsValid()) {
         return Fail(reason, "file missing");
     }
     std::unique_ptr<EVP_MD_CTX, ContextDeleter> context(EVP_MD_CTX_new());
@@ -62,21 +93,15 @@ bool VerifyFileSignature(const std::string& filePath, const std::string& publicK
         EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1) {
         return Fail(reason, "key cannot verify SHA-256 signatures");
     }
-    std::vector<char> buffer(1 << 16);
-    while (file) {
-        file.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        const auto got = static_cast<std::size_t>(file.gcount());
-        if (got > 0 && EVP_DigestVerifyUpdate(context.get(), buffer.data(), got) != 1) {
-            return Fail(reason, "file unreadable");
-        }
-    }
-    if (file.bad()) {
+    if (!ReadAll(file, [&](const unsigned char* data, std::size_t size) {
+            return EVP_DigestVerifyUpdate(context.get(), data, size) == 1;
+        })) {
         return Fail(reason, "file unreadable");
     }
     if (EVP_DigestVerifyFinal(context.get(), signature.data(), signature.size()) != 1) {
         return Fail(reason, "signature does not match");
     }
-    return true;
+    return file;
 }
 
 }  // namespace platform

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -7,6 +11,7 @@
 #include "app/GameStart.h"
 #include "foundation/Logger.h"
 #include "install/InstallState.h"
+#include "platform/FileDescriptor.h"
 #include "platform/ProgramPath.h"
 #include "support/FakeGame.h"
 #include "support/LogFile.h"
@@ -99,4 +104,19 @@ TEST_F(GameStartTest, SignedButUnrunnableGameFails) {
     std::filesystem::permissions(game.ExePath(), std::filesystem::perms::owner_read);
     key.SignFile(game.ExePath());
     EXPECT_EQ(StartGame({"/opt/Velkar"}, "p", key.PublicKeyPem()), -1);
+}
+
+TEST_F(GameStartTest, TheGameGetsOnlyStandardInputOutputAndError) {
+    // Descriptors of the launcher, some opened without close-on-exec as a library might.
+    Logger::GetInstance()->Info("log open", "F::G", __FILE__, __LINE__);
+    const platform::FileDescriptor plain(::open("/dev/null", O_RDONLY));
+    int sockets[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    const platform::FileDescriptor socketA(sockets[0]);
+    const platform::FileDescriptor socketB(sockets[1]);
+    FakeGame game(theApp.GetClientPath());
+    key.SignFile(game.ExePath());
+    ASSERT_GT(StartGame({"/opt/Velkar"}, "p", key.PublicKeyPem()), 0);
+    ASSERT_TRUE(game.WaitForStart());
+    EXPECT_EQ(game.Descriptors(), (std::vector<int>{0, 1, 2}));
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "platform/DelayedRemoval.h"
@@ -74,4 +76,34 @@ TEST(DelayedRemoval, RelativeFoldersMeanTheCurrentFolder) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_FALSE(fs::exists(fs::path(root.Path()) / "vk-pelisand"));
+}
+
+TEST(DelayedRemoval, TheShellHoldsNothingOfTheCaller) {
+    TempDir root;
+    const fs::path folder = fs::path(root.Path()) / "vk-pelisand";
+    fs::create_directories(folder);
+    std::ofstream(folder / "Velkar.exe") << "launcher";
+    // Opened without close-on-exec, as a library might.
+    const int held = ::open((folder / "Velkar.exe").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    const pid_t pid = platform::ScheduleFolderRemoval(folder.string());
+    ::close(held);
+    ASSERT_GT(pid, 0);
+    // Once the shell has started its sleep, its own start-up (the loader's files) is over.
+    const std::string proc = "/proc/" + std::to_string(pid);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string children;
+    while (children.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::ifstream(proc + "/task/" + std::to_string(pid) + "/children") >> children;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(children.empty()) << "the shell never started its sleep";
+    std::set<std::string> descriptors;
+    for (const auto& entry : fs::directory_iterator(proc + "/fd")) {
+        descriptors.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(descriptors, (std::set<std::string>{"0", "1", "2"}));
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_FALSE(fs::exists(folder));
 }

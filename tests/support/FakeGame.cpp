@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -17,17 +18,15 @@ std::string ReadFile(const std::string& path) {
 
 }  // namespace
 
-FakeGame::FakeGame(const std::string& clientPath, const std::string& extra)
+FakeGame::FakeGame(const std::string& clientPath)
     : m_folder(clientPath + "/vk"), m_exePath(m_folder + "/vk.exe") {
     std::filesystem::create_directories(m_folder);
-    std::ofstream script(m_exePath);
-    script << "#!/bin/sh\n"
-              "printf '%s\\0' \"$@\" > args.tmp && mv args.tmp args\n"
-              "pwd > cwd\n"
-           << extra << "\n";
-    script.close();
+    std::filesystem::copy_file(ProgramPath(), m_exePath,
+                               std::filesystem::copy_options::overwrite_existing);
     std::filesystem::permissions(m_exePath, std::filesystem::perms::owner_all);
 }
+
+std::string FakeGame::ProgramPath() { return VELKAR_FAKE_GAME; }
 
 bool FakeGame::WaitForStart() const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -56,4 +55,14 @@ std::string FakeGame::WorkingFolder() const {
         folder.pop_back();
     }
     return folder;
+}
+
+std::vector<int> FakeGame::Descriptors() const {
+    std::istringstream text(ReadFile(m_folder + "/fds"));
+    std::vector<int> descriptors;
+    for (int fd; text >> fd;) {
+        descriptors.push_back(fd);
+    }
+    std::sort(descriptors.begin(), descriptors.end());
+    return descriptors;
 }

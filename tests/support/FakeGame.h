@@ -1,5 +1,6 @@
-// A game stand-in for start tests: "<client>/vk/vk.exe", a shell script that records the
-// arguments it got (NUL-separated) and its working folder in that folder.
+// A game stand-in for start tests: "<client>/vk/vk.exe", a copy of a small program that
+// records, in its working folder, the descriptors it was started with, the arguments it
+// got and its working folder.
 #pragma once
 
 #include <string>
@@ -7,14 +8,18 @@
 
 class FakeGame {
 public:
-    // Writes the script under `clientPath`; `extra` is shell appended after recording.
-    explicit FakeGame(const std::string& clientPath, const std::string& extra = "");
+    // Installs the program under `clientPath`.
+    explicit FakeGame(const std::string& clientPath);
 
     const std::string& ExePath() const { return m_exePath; }
+    // The program that a copy was made of: another executable, for swapping in.
+    static std::string ProgramPath();
     // Waits up to five seconds for the game's record; false when it never started.
     bool WaitForStart() const;
     std::vector<std::string> Arguments() const;
     std::string WorkingFolder() const;
+    // The numbers of the descriptors open when the game started, ascending.
+    std::vector<int> Descriptors() const;
 
 private:
     std::string m_folder;
