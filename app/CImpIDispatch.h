@@ -1,7 +1,8 @@
 // The page bridge: the one object behind `window.external.JavascriptToCsharp`, owned by
-// the application (theApp.m_pDispatch) and shared by every page. The page half is a
-// script that answers the call synchronously and posts it to the UI thread, where the
-// browser host hands it to Invoke with the main window (theApp.m_pMainWnd).
+// the application (theApp.m_pDispatch) and shared by every page. The page half is the
+// browser's web process extension: it defines the member in each page's main frame,
+// answers the call synchronously and sends it to the UI thread, where the browser host
+// hands it to Invoke with the main window (theApp.m_pMainWnd).
 #pragma once
 
 #include <optional>
@@ -18,17 +19,10 @@ using BridgeArgument = std::optional<std::string>;
 
 class CImpIDispatch {
 public:
-    // The script message handler the page script posts to.
-    static constexpr const char* kMessageHandlerName = "velkarExternal";
-
     // The script's arguments in call order. With fewer than two nothing happens and
     // nothing is answered; otherwise the last two are the method name and the parameter
     // text (a non-string counts as empty) and the main window's answer is returned ("" with
     // no main window).
     std::optional<std::string> Invoke(const std::vector<BridgeArgument>& arguments,
                                       IExternalCallTarget* mainWnd);
-
-    // The page half: defines window.external with the member, answering "GetCommandLine"
-    // with `programPath`, "" for other names and undefined for fewer than two arguments.
-    static std::string PageScript(const std::string& programPath);
 };

@@ -8,6 +8,9 @@
 #include "app/CImpIDispatch.h"
 #include "app/CWebApp.h"
 #include "app/CWebDlg.h"
+#include "app/PageBridgeMessage.h"
+#include "app/WebExtensionFolder.h"
+#include "foundation/Logger.h"
 #include "platform/MessageBox.h"
 
 namespace {
@@ -17,33 +20,41 @@ constexpr const char* kNoScrollBars =
     "html { overflow: hidden !important; }\n"
     "::-webkit-scrollbar { display: none !important; width: 0 !important; height: 0 !important; }\n";
 
-std::vector<BridgeArgument> ReadArguments(JSCValue* value) {
-    std::vector<BridgeArgument> arguments;
-    if (!jsc_value_is_array(value)) {
-        return arguments;
-    }
-    JSCValue* length = jsc_value_object_get_property(value, "length");
-    const int count = jsc_value_to_int32(length);
-    g_object_unref(length);
-    for (int i = 0; i < count; ++i) {
-        JSCValue* item = jsc_value_object_get_property_at_index(value, static_cast<guint>(i));
-        if (jsc_value_is_string(item)) {
-            char* text = jsc_value_to_string(item);
-            arguments.emplace_back(text);
-            g_free(text);
-        } else {
-            arguments.emplace_back(std::nullopt);
-        }
-        g_object_unref(item);
-    }
-    return arguments;
+// The extension's folder, one for the process and removed at exit: the browser context
+// keeps the first extensions folder it is given, and every web process it starts later
+// loads the extension from there.
+const WebExtensionFolder& ProcessExtensionFolder() {
+    static WebExtensionFolder folder;
+    static const bool created = folder.Create();
+    static_cast<void>(created);
+    return folder;
 }
 
-void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
-    if (theApp.m_pDispatch) {
-        theApp.m_pDispatch->Invoke(ReadArguments(webkit_javascript_result_get_js_value(result)),
-                                   theApp.m_pMainWnd);
+// A call of window.external in a page's main frame, from the web process extension;
+// nothing else sends this message.
+gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer) {
+    if (g_strcmp0(webkit_user_message_get_name(message), kPageBridgeMessageName) != 0) {
+        return FALSE;
     }
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(kPageBridgeArgumentsType))) {
+        return TRUE;
+    }
+    std::vector<BridgeArgument> arguments;
+    GVariantIter iter;
+    g_variant_iter_init(&iter, parameters);
+    while (GVariant* item = g_variant_iter_next_value(&iter)) {
+        GVariant* text = g_variant_get_maybe(item);
+        arguments.emplace_back(text ? BridgeArgument(g_variant_get_string(text, nullptr)) : std::nullopt);
+        if (text) {
+            g_variant_unref(text);
+        }
+        g_variant_unref(item);
+    }
+    if (theApp.m_pDispatch) {
+        theApp.m_pDispatch->Invoke(arguments, theApp.m_pMainWnd);
+    }
+    return TRUE;
 }
 
 gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
@@ -95,25 +106,27 @@ CWebBrowser2::~CWebBrowser2() {
 
 GtkWidget* CWebBrowser2::Create(const std::string& programPath, NewWindowHandler onNewWindow) {
     m_onNewWindow = std::move(onNewWindow);
+    // window.external comes from the extension, in each page's main frame only. Without
+    // it the page has no bridge, and no login can reach the launcher.
+    WebKitWebContext* context = webkit_web_context_get_default();
+    if (const std::string& folder = ProcessExtensionFolder().Path(); !folder.empty()) {
+        webkit_web_context_set_web_extensions_directory(context, folder.c_str());
+        webkit_web_context_set_web_extensions_initialization_user_data(
+            context, g_variant_new(kPageBridgeInitType, g_strExternalMethodName.c_str(),
+                                   programPath.c_str()));
+    } else {
+        Logger::GetInstance()->Error("page bridge unavailable", "CWebBrowser2::Create", __FILE__,
+                                     __LINE__);
+    }
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    const std::string signal =
-        std::string("script-message-received::") + CImpIDispatch::kMessageHandlerName;
-    g_signal_connect(content, signal.c_str(), G_CALLBACK(OnScriptMessage), nullptr);
-    webkit_user_content_manager_register_script_message_handler(
-        content, CImpIDispatch::kMessageHandlerName);
-    // Top frame only: an embedded frame of another site must not reach the bridge.
-    WebKitUserScript* script = webkit_user_script_new(
-        CImpIDispatch::PageScript(programPath).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
     WebKitUserStyleSheet* style = webkit_user_style_sheet_new(
         kNoScrollBars, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER,
         nullptr, nullptr);
     webkit_user_content_manager_add_style_sheet(content, style);
     webkit_user_style_sheet_unref(style);
 
-    m_pView = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
+    m_pView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                           "user-content-manager", content, nullptr));
     g_object_unref(content);
     g_object_ref_sink(m_pView);
 
@@ -123,6 +136,7 @@ GtkWidget* CWebBrowser2::Create(const std::string& programPath, NewWindowHandler
     g_signal_connect(m_pView, "key-release-event", G_CALLBACK(OnKeyRelease), &m_keyFilter);
     g_signal_connect(m_pView, "focus-out-event", G_CALLBACK(OnFocusOut), &m_keyFilter);
     g_signal_connect(m_pView, "create", G_CALLBACK(OnCreate), &m_onNewWindow);
+    g_signal_connect(m_pView, "user-message-received", G_CALLBACK(OnUserMessage), nullptr);
     return GTK_WIDGET(m_pView);
 }
 

@@ -1,7 +1,8 @@
 // The embedded browser of the web page layer, a WebKitWebView hosted the launcher's way:
 // no context menu, no scroll bars, F5 and Ctrl+O/P/N swallowed, page message boxes as
 // the launcher's own (caption "提示", error icon), window.external as the page bridge of
-// theApp.m_pDispatch on every page, and new windows handed to the layer's handler.
+// theApp.m_pDispatch in the main frame of every page (never in an embedded frame), and
+// new windows handed to the layer's handler.
 #pragma once
 
 #include <functional>
@@ -22,7 +23,7 @@ public:
     CWebBrowser2& operator=(const CWebBrowser2&) = delete;
     ~CWebBrowser2();
 
-    // Creates the view, not yet placed; its page script answers "GetCommandLine" with
+    // Creates the view, not yet placed; window.external answers "GetCommandLine" with
     // `programPath`.
     GtkWidget* Create(const std::string& programPath, NewWindowHandler onNewWindow);
     GtkWidget* GetWidget() const;

@@ -52,11 +52,3 @@ TEST(CImpIDispatch, WithoutAMainWindowACallAnswersEmpty) {
     CImpIDispatch bridge;
     EXPECT_EQ(bridge.Invoke({"GetCommandLine", ""}, nullptr), std::string());
 }
-
-TEST(CImpIDispatch, PageScriptCarriesTheProgramPathAsALiteral) {
-    const std::string script = CImpIDispatch::PageScript("/opt/a\"b\\c</script>\n");
-    EXPECT_NE(script.find(R"("/opt/a\"b\\c\u003c/script>\u000a")"), std::string::npos) << script;
-    EXPECT_NE(script.find("\"JavascriptToCsharp\""), std::string::npos);
-    EXPECT_NE(script.find(std::string("\"") + CImpIDispatch::kMessageHandlerName + "\""),
-              std::string::npos);
-}

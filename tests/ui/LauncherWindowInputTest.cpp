@@ -284,6 +284,93 @@ TEST_F(LauncherWindowInput, PageCallsReachTheLayerAndTheLoginStartsTheSignedGame
     EXPECT_EQ(log.find("token 1"), std::string::npos);
 }
 
+TEST_F(LauncherWindowInput, AnEmbeddedFrameOfAnotherSiteCannotLogInWhileTheTopPageCan) {
+    SigningKey key;
+    FakeGame game(theApp.GetClientPath());
+    key.SignFile(game.ExePath());
+    // The top page on 127.0.0.1 embeds a frame from localhost: another site. It logs in
+    // only once the frame has tried every way it has.
+    const std::string framePort = server.BaseUrl().substr(server.BaseUrl().rfind(':') + 1);
+    ServePage("/entry", R"(
+      window.addEventListener("message", function (event) {
+        if (event.data === "frame-done") {
+          report("topPage", "login");
+          window.external.JavascriptToCsharp("LoginResult", "true|from-top");
+        }
+      });
+      var frame = document.createElement("iframe");
+      frame.src = "http://localhost:)" + framePort + R"(/frame";
+      document.body.appendChild(frame);)");
+    ServePage("/frame", R"(
+      var login = ["LoginResult", "true|from-frame"];
+      function attempt(name, route) {
+        var outcome;
+        try {
+          outcome = String(route());
+        } catch (error) {
+          outcome = "refused:" + error.name;
+        }
+        report(name, outcome);
+      }
+      function postToHandlers(handlers) {
+        var posted = 0;
+        ["velkarExternal", "external", "JavascriptToCsharp", "velkar", "bridge"].forEach(function (name) {
+          if (handlers && handlers[name]) {
+            handlers[name].postMessage(login);
+            ++posted;
+          }
+        });
+        return "posted " + posted;
+      }
+      attempt("own", function () { return window.external.JavascriptToCsharp(login[0], login[1]); });
+      attempt("parent", function () { return parent.external.JavascriptToCsharp(login[0], login[1]); });
+      attempt("top", function () { return top.external.JavascriptToCsharp(login[0], login[1]); });
+      attempt("handlers", function () { return postToHandlers(window.webkit && window.webkit.messageHandlers); });
+      attempt("topHandlers", function () { return postToHandlers(top.webkit.messageHandlers); });
+      attempt("topEvent", function () {
+        top.document.dispatchEvent(new CustomEvent("JavascriptToCsharp", { detail: login }));
+      });
+      attempt("ownEvent", function () {
+        document.dispatchEvent(new CustomEvent("JavascriptToCsharp", { detail: login }));
+        window.dispatchEvent(new CustomEvent("JavascriptToCsharp", { detail: login }));
+        return "sent";
+      });
+      attempt("postToTop", function () { top.postMessage(login, "*"); return "sent"; });
+      top.postMessage("frame-done", "*");)");
+    struct Trust {
+        CWebDlg* dialog;
+        std::string pem;
+    } trust{&dialog, key.PublicKeyPem()};
+    g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer data) -> gboolean {
+        auto* t = static_cast<Trust*>(data);
+        t->dialog->m_pWebCDlg->m_strPublisherKeyPem = t->pem;
+        return G_SOURCE_REMOVE;
+    }, &trust, nullptr);
+    const int result = RunWindow([] { return false; });
+    EXPECT_EQ(result, IDCANCEL) << "the top page's login starts the game";
+    ASSERT_TRUE(game.WaitForStart());
+    EXPECT_EQ(game.Arguments(),
+              (std::vector<std::string>{"--parameters=from-top", "--plat_extra=zone:3"}));
+
+    // Every route was tried, and none reached the launcher.
+    EXPECT_TRUE(Reported("own=refused%3ATypeError"));
+    EXPECT_TRUE(Reported("parent=refused%3ASecurityError"));
+    EXPECT_TRUE(Reported("top=refused%3ASecurityError"));
+    EXPECT_TRUE(Reported("handlers=posted%200"));
+    EXPECT_TRUE(Reported("topHandlers=refused%3ASecurityError"));
+    EXPECT_TRUE(Reported("topEvent=refused%3ASecurityError"));
+    EXPECT_TRUE(Reported("ownEvent=sent"));
+    EXPECT_TRUE(Reported("postToTop=sent"));
+    EXPECT_TRUE(Reported("topPage=login"));
+    const std::string log = CloseAndReadLog();
+    std::size_t calls = 0;
+    for (std::size_t at = log.find("] method:"); at != std::string::npos; at = log.find("] method:", at + 1)) {
+        ++calls;
+    }
+    EXPECT_EQ(calls, 1u) << "only the top page's call reached the bridge:\n" << log;
+    EXPECT_EQ(log.find("already login"), std::string::npos);
+}
+
 TEST_F(LauncherWindowInput, AnUnsignedGameLeavesTheWindowOpenUntilItIsClosed) {
     FakeGame game(theApp.GetClientPath());
     ServePage("/entry", R"(window.external.JavascriptToCsharp("LoginResult", "true|t");
