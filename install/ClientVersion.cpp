@@ -25,7 +25,7 @@ int CGameRemoteConfig::IsNoLocalVersion() { return g_noLocalVersion; }
 bool RunVersionCheck() {
     const std::string path = fmt::format("{}/game_client_version.txt", theApp.GetClientPath());
     Logger::GetInstance()->Info(path, "CGameRemoteConfig::InitRemoteConfig", __FILE__, __LINE__);
-    if (FILE* file = std::fopen(path.c_str(), "r")) {
+    if (FILE* file = std::fopen(path.c_str(), "re")) {
         // The first line only, and no more of it than 63 characters.
         char line[64] = {};
         const std::string text = std::fgets(line, sizeof line, file) ? line : "";

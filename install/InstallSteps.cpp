@@ -34,7 +34,7 @@ int CGameRemoteConfig::UnzipFile(std::string archivePath, CWebDlg* pMainDlg) {
 
     const std::string versionPath =
         fmt::format("{}/game_client_version.txt", theApp.GetClientPath());
-    if (FILE* versionFile = std::fopen(versionPath.c_str(), "w")) {
+    if (FILE* versionFile = std::fopen(versionPath.c_str(), "we")) {
         if (const auto version = g_mapRemoteConfig.find("ClientVersion");
             version != g_mapRemoteConfig.end()) {
             std::fwrite(version->second.data(), 1, version->second.size(), versionFile);

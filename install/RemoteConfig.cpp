@@ -15,6 +15,7 @@
 #include "install/RemoteConfigResponse.h"
 #include "install/ReplaceAll.h"
 #include "install/UpdateSteps.h"
+#include "platform/CurlSockets.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ bool RunConfigurationStep(CWebDlg*, const ConfigFetchLimits& limits) {
     curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, limits.m_nConnectTimeoutSeconds);
     curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, limits.m_nStallSeconds);
+    platform::OpenSocketsCloseOnExec(curl.get());
 
     const CURLcode res = curl_easy_perform(curl.get());
     long httpStatusCode = 0;

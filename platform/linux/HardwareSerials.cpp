@@ -1,7 +1,9 @@
 #include "platform/HardwareSerials.h"
 
-#include <fstream>
-#include <sstream>
+#include <optional>
+#include <string>
+
+#include "platform/FileText.h"
 
 namespace platform {
 
@@ -22,12 +24,11 @@ const char* SerialFile(SerialQuery query) {
 }  // namespace
 
 std::optional<std::vector<std::string>> QuerySerialNumbers(SerialQuery query) {
-    std::ifstream file(SerialFile(query), std::ios::binary);
-    std::ostringstream content;
-    if (!file || !(content << file.rdbuf())) {
+    std::optional<std::string> content = ReadFileText(SerialFile(query));
+    if (!content) {
         return std::vector<std::string>{};
     }
-    std::string serial = content.str();
+    std::string serial = std::move(*content);
     serial.erase(serial.find_last_not_of(" \t\r\n") + 1);
     return std::vector<std::string>{serial};
 }

@@ -7,6 +7,8 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/CurlSockets.h"
+
 namespace platform {
 
 namespace {
@@ -81,6 +83,7 @@ void HttpRequestKit::State::Send(const std::string& url) {
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout.count()));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.transferTimeout.count()));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DiscardBody);
+    OpenSocketsCloseOnExec(easy);
     curl_multi_add_handle(multi, easy);
     int running = 1;
     while (running && !abandon) {

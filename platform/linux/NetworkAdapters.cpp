@@ -9,9 +9,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <sstream>
+
+#include "platform/FileText.h"
 
 namespace platform {
 
@@ -25,7 +26,7 @@ bool ParseHex(const std::string& text, std::uint32_t& value) {
 // Each interface's first default gateway of the IPv4 routing table, in dotted form.
 std::map<std::string, std::string> ReadDefaultGateways() {
     std::map<std::string, std::string> gateways;
-    std::ifstream routes("/proc/net/route");
+    std::istringstream routes(ReadFileText("/proc/net/route").value_or(""));
     std::string line;
     std::getline(routes, line);  // column titles
     while (std::getline(routes, line)) {

@@ -6,7 +6,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
+
+#include "platform/FileText.h"
 
 namespace platform {
 
@@ -24,7 +26,7 @@ std::string ExeFileName(const std::string& procFolder) {
         }
         return std::filesystem::path(target).filename().string();
     }
-    std::ifstream comm(procFolder + "/comm");
+    std::istringstream comm(ReadFileText(procFolder + "/comm").value_or(""));
     std::string name;
     std::getline(comm, name);
     return name;
@@ -33,7 +35,7 @@ std::string ExeFileName(const std::string& procFolder) {
 // A process that has ended but was not yet reaped by its parent runs nothing; where no
 // init process reaps orphans, such a game would otherwise count as running for good.
 bool HasEnded(const std::string& procFolder) {
-    std::ifstream stat(procFolder + "/stat");
+    std::istringstream stat(ReadFileText(procFolder + "/stat").value_or(""));
     std::string line;
     std::getline(stat, line);
     const auto nameEnd = line.rfind(')');

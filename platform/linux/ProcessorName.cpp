@@ -1,12 +1,14 @@
 #include "platform/ProcessorName.h"
 
-#include <fstream>
+#include <sstream>
+
+#include "platform/FileText.h"
 
 namespace platform {
 
 std::string GetProcessorName() {
     constexpr std::string_view key = "model name";
-    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::istringstream cpuinfo(ReadFileText("/proc/cpuinfo").value_or(""));
     std::string line;
     while (std::getline(cpuinfo, line)) {
         if (!line.starts_with(key)) {

@@ -1,8 +1,9 @@
 #include "platform/SpecialFolders.h"
 
-#include <fstream>
+#include <sstream>
 #include <string_view>
 
+#include "platform/FileText.h"
 #include "platform/UserFolders.h"
 
 namespace platform {
@@ -63,7 +64,7 @@ std::string GetDesktopFolder() {
     if (config.empty()) {
         return folder;
     }
-    std::ifstream dirs(config + "/user-dirs.dirs");
+    std::istringstream dirs(ReadFileText(config + "/user-dirs.dirs").value_or(""));
     std::string line;
     std::string value;
     // The last assignment wins, as in the shell that the file is written for.
