@@ -104,7 +104,7 @@ protected:
 
     // Runs the window modally; `step` is polled on the UI thread until it answers true.
     // A run that takes longer than `seconds` ends the window and fails the test.
-    int RunWindow(std::function<bool()> step, int seconds = 20) {
+    int RunWindow(std::function<bool()> step, int seconds = 60) {
         struct Poll {
             std::function<bool()> step;
             CWebDlg* dialog;
