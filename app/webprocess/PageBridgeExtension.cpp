@@ -15,6 +15,7 @@ struct Bridge {
     std::string programPath;
 };
 
+// Set once when the web process loads the extension, and kept for the process's life.
 Bridge* g_bridge = nullptr;
 
 JSCValue* Call(GPtrArray* arguments, WebKitWebPage* page) {

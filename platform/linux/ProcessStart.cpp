@@ -33,8 +33,7 @@ namespace {
         ::fexecve(program, argv, environ);
     }
     const int error = errno;
-    ssize_t ignored = ::write(report, &error, sizeof error);
-    (void)ignored;
+    [[maybe_unused]] const ssize_t written = ::write(report, &error, sizeof error);
     ::_exit(127);
 }
 
@@ -58,10 +57,12 @@ int StartProcess(const FileDescriptor& program, const std::vector<std::string>& 
     }
     argv.push_back(nullptr);
 
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
         return fail(errno);
     }
+    FileDescriptor reader(ends[0]);
+    FileDescriptor writer(ends[1]);
     // No handler of the launcher may run in the child before the defaults are back.
     sigset_t all;
     sigset_t previous;
@@ -69,12 +70,11 @@ int StartProcess(const FileDescriptor& program, const std::vector<std::string>& 
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        RunChild(program.Get(), argv.data(), workingFolder.c_str(), report[1]);
+        RunChild(program.Get(), argv.data(), workingFolder.c_str(), writer.Get());
     }
     const int forkError = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    ::close(report[1]);
-    FileDescriptor reader(report[0]);
+    writer.Close();
     if (pid < 0) {
         return fail(forkError);
     }
