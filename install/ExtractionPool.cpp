@@ -111,8 +111,8 @@ platform::FileDescriptor ExtractionPool::Extract(ZipArchive& archive, const Extr
     bool written = file.IsValid();
     std::uint64_t total = 0;
     while (written) {
-        // libzip checks the CRC and the size once the data is read to its end, and
-        // answers -1 when either does not match.
+        // libzip checks the CRC once the data is read to its end, and answers -1 when
+        // it does not match; data that ends early is caught by the size below.
         const zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
         if (got <= 0) {
             written = got == 0;
