@@ -1,4 +1,4 @@
-// Archives as real tools write them (Info-ZIP zip, Python's zipfile), in every method
+// Archives as real tools write them (Info-ZIP zip, bsdtar, Python's zipfile), in every method
 // and form an archive may take, and archives cut where a reader finds its entries.
 #include <gtest/gtest.h>
 
@@ -42,19 +42,38 @@ protected:
     }
 };
 
-TEST_F(ArchiveFormats, InfoZipArchiveWithZip64RecordsInstalls) {
+struct ToolCase {
+    std::string what;
+    std::string command;  // makes game.zip of first.txt, later/ and later/second.bin
+    bool zip64;           // writes a zip64 end record
+};
+
+TEST_F(ArchiveFormats, ArchivesOfCommonToolsInstall) {
+    const std::vector<ToolCase> cases = {
+        {"Info-ZIP zip", "zip -q game.zip first.txt later later/second.bin", false},
+        {"Info-ZIP zip -fz", "zip -q -fz game.zip first.txt later later/second.bin", true},
+        {"Info-ZIP zip to a pipe", "zip -q - first.txt later later/second.bin | cat > game.zip", false},
+        {"bsdtar", "bsdtar --format zip -cf game.zip first.txt later", false},
+        {"bsdtar to a pipe", "bsdtar --format zip -cf - first.txt later | cat > game.zip", false},
+    };
     const std::string data = SampleData(150000, 21);
     WriteFile(m_root.Path() + "/first.txt", "one");
     fs::create_directories(m_root.Path() + "/later");
     WriteFile(m_root.Path() + "/later/second.bin", data);
-    // -fz writes zip64 records whatever the sizes.
-    ASSERT_TRUE(Run("zip -q -fz game.zip first.txt later later/second.bin"));
-    ASSERT_NE(ReadFile(m_archive).find("PK\x06\x06"), std::string::npos);
+    for (const ToolCase& test : cases) {
+        SCOPED_TRACE(test.what);
+        ResetClient();
+        fs::remove(m_archive);
+        ASSERT_TRUE(Run(test.command));
+        if (test.zip64) {
+            EXPECT_NE(ReadFile(m_archive).find("PK\x06\x06"), std::string::npos);
+        }
 
-    ASSERT_EQ(Extract(), 1);
-    EXPECT_EQ(ReadFile(m_client + "/first.txt"), "one");
-    EXPECT_EQ(ReadFile(m_client + "/later/second.bin"), data);
-    EXPECT_EQ(ExtractionCounts(TakeReports()), (std::vector<std::string>{"1/3", "2/3", "3/3"}));
+        ASSERT_EQ(Extract(), 1);
+        EXPECT_EQ(ReadFile(m_client + "/first.txt"), "one");
+        EXPECT_EQ(ReadFile(m_client + "/later/second.bin"), data);
+        EXPECT_EQ(ExtractionCounts(TakeReports()), (std::vector<std::string>{"1/3", "2/3", "3/3"}));
+    }
 }
 
 // Entries that only the zip64 records place, as in an archive past 4 GiB: the classic
