@@ -1,6 +1,8 @@
 #include "install/ExtractionRun.h"
 
+#include <algorithm>
 #include <fmt/format.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "app/ReportShapes.h"
@@ -13,8 +15,17 @@ namespace {
 
 // How far the walk may run ahead of the reports: far enough that the workers always
 // find entries to write, near enough that the written files waiting for their turn,
-// each an open descriptor, stay well below the usual limit of 1024.
-constexpr std::uint64_t kLookahead = 256;
+// each an open descriptor, stay well below the process's limit of descriptors.
+constexpr std::uint64_t kMostLookahead = 256;
+constexpr std::uint64_t kLeastLookahead = 8;
+
+std::uint64_t Lookahead() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return kMostLookahead;
+    }
+    return std::clamp<std::uint64_t>(limit.rlim_cur / 4, kLeastLookahead, kMostLookahead);
+}
 
 constexpr zip_uint64_t kStatNeeded =
     ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
@@ -28,7 +39,7 @@ std::string FolderOf(const std::string& key) {
 
 ExtractionRun::ExtractionRun(zip_t* archive, const std::string& archivePath,
                              const std::string& clientPath)
-    : m_archive(archive), m_folder(clientPath), m_pool(archivePath, m_folder) {}
+    : m_archive(archive), m_folder(clientPath), m_pool(archivePath, m_folder), m_lookahead(Lookahead()) {}
 
 bool ExtractionRun::Run(std::uint64_t entryCount) {
     m_entryCount = entryCount;
@@ -37,7 +48,7 @@ bool ExtractionRun::Run(std::uint64_t entryCount) {
             ReportFinished(number - 1);
             return Abandon();
         }
-        if (!ReportFinished(number > kLookahead ? number - kLookahead : 0)) {
+        if (!ReportFinished(number > m_lookahead ? number - m_lookahead : 0)) {
             return Abandon();
         }
     }

@@ -41,7 +41,7 @@ private:
     // waitThrough. False at the first entry that failed.
     bool ReportFinished(std::uint64_t waitThrough);
     void Report(std::uint64_t number) const;
-    // Ends a failed run: removes what entries after the failure wrote.
+    // Ends a failed run: drops what entries after the failure wrote.
     bool Abandon();
 
     zip_t* m_archive;
@@ -51,6 +51,7 @@ private:
     PathsInFlight m_inFlight;
     std::unordered_set<std::string> m_madeFolders;
     std::deque<Pending> m_pending;
+    const std::uint64_t m_lookahead;
     std::uint64_t m_entryCount = 0;
     std::uint64_t m_settled = 0;  // entries reported, or the one that failed
     bool m_failed = false;

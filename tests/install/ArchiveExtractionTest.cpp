@@ -325,6 +325,26 @@ TEST_F(ArchiveExtraction, ShortWriteFails) {
     EXPECT_EQ(ExtractionCounts(TakeReports()), std::vector<std::string>{"1/2"});
 }
 
+// Written entries wait for their turn as open files: a low limit of descriptors makes
+// them wait in fewer numbers, never fail.
+TEST_F(ArchiveExtraction, LowDescriptorLimitStillExtractsManyEntries) {
+    std::vector<TestZipEntry> entries = {{"first.bin", SampleData(4u << 20, 80)}};
+    for (unsigned i = 0; i < 600; ++i) {
+        entries.push_back({"small" + std::to_string(i) + ".txt", std::to_string(i)});
+    }
+    WriteTestZip(m_archive, entries);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit original = limit;
+    limit.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    const int result = Extract();
+    ::setrlimit(RLIMIT_NOFILE, &original);
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(ExtractionCounts(TakeReports()).size(), entries.size());
+    EXPECT_EQ(ReadFile(m_client + "/small599.txt"), "599");
+}
+
 // Entries are written without a name until their turn: none of them, whatever it is
 // called, can meet a file the extraction makes for another.
 TEST_F(ArchiveExtraction, EntriesNamedLikeTemporaryFilesArriveWhole) {
