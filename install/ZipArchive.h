@@ -2,7 +2,6 @@
 // object goes, and the reader of one of its entries.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <zip.h>
