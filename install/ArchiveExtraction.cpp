@@ -1,12 +1,12 @@
 // Extraction of the downloaded game archive into the client folder.
 #include <fmt/format.h>
-#include <minizip/unzip.h>
 
 #include "app/CWebApp.h"
 #include "foundation/Logger.h"
 #include "foundation/WebLogger.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/ExtractionRun.h"
+#include "install/ZipArchive.h"
 
 int CGameRemoteConfig::OnUnzipFile(const char* archivePath, CWebDlg*) {
     Logger* log = Logger::GetInstance();
@@ -14,24 +14,22 @@ int CGameRemoteConfig::OnUnzipFile(const char* archivePath, CWebDlg*) {
               __FILE__, __LINE__);
     WebLogger::GetInstance()->Log("game unzip start");
 
-    unzFile zipfile = unzOpen64(archivePath);
-    if (!zipfile) {
-        log->Error("zipfile is NULL!", "CGameRemoteConfig::OnUnzipFile", __FILE__, __LINE__);
-        return 0;
-    }
-    unz_global_info64 globalInfo{};
-    if (unzGetGlobalInfo64(zipfile, &globalInfo) != UNZ_OK) {
-        unzClose(zipfile);
-        log->Error("unzGetGlobalInfo is error!", "CGameRemoteConfig::OnUnzipFile", __FILE__,
-                   __LINE__);
-        return 0;
-    }
     bool extracted = false;
     {
-        ExtractionRun run(zipfile, archivePath, theApp.GetClientPath());
-        extracted = run.Run(globalInfo.number_entry);
+        const ZipArchive zipfile(archivePath);
+        if (!zipfile.IsOpen()) {
+            log->Error("zipfile is NULL!", "CGameRemoteConfig::OnUnzipFile", __FILE__, __LINE__);
+            return 0;
+        }
+        const zip_int64_t entryCount = zip_get_num_entries(zipfile.Get(), 0);
+        if (entryCount < 0) {
+            log->Error("unzGetGlobalInfo is error!", "CGameRemoteConfig::OnUnzipFile", __FILE__,
+                       __LINE__);
+            return 0;
+        }
+        ExtractionRun run(zipfile.Get(), archivePath, theApp.GetClientPath());
+        extracted = run.Run(static_cast<std::uint64_t>(entryCount));
     }
-    unzClose(zipfile);
     if (!extracted) {
         return 0;
     }

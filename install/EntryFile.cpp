@@ -2,12 +2,21 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <stdio.h>
 #include <unistd.h>
 
-EntryFile::EntryFile(const platform::ConfinedFolder& folder, const std::string& path,
-                     std::uint64_t number)
-    : m_folder(folder), m_temporary(".velkar-" + std::to_string(number) + ".part") {
+namespace {
+
+// Links the unnamed file under `name`. Naming it by its /proc entry needs no privilege,
+// unlike AT_EMPTY_PATH.
+bool LinkAs(const platform::FileDescriptor& file, int folder, const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(file.Get());
+    return ::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+}  // namespace
+
+EntryFile::EntryFile(const platform::ConfinedFolder& folder, const std::string& path)
+    : m_folder(folder) {
     const std::size_t slash = path.rfind('/');
     m_folderPath = slash == std::string::npos ? std::string() : path.substr(0, slash);
     m_name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -22,26 +31,22 @@ platform::FileDescriptor EntryFile::Create(bool executable) const {
     if (!folder.IsValid()) {
         return platform::FileDescriptor();
     }
-    // A leftover of an interrupted run may hold the name.
-    ::unlinkat(folder.Get(), m_temporary.c_str(), 0);
     return platform::FileDescriptor(
-        ::openat(folder.Get(), m_temporary.c_str(),
-                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, executable ? 0777 : 0666));
+        ::openat(folder.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, executable ? 0777 : 0666));
 }
 
-bool EntryFile::Commit() const {
+bool EntryFile::Commit(platform::FileDescriptor file) const {
     const platform::FileDescriptor folder = m_folder.OpenFolder(m_folderPath);
-    if (folder.IsValid() &&
-        ::renameat(folder.Get(), m_temporary.c_str(), folder.Get(), m_name.c_str()) == 0) {
-        return true;
+    if (!folder.IsValid()) {
+        return false;
     }
-    Discard();
-    return false;
-}
-
-void EntryFile::Discard() const {
-    const platform::FileDescriptor folder = m_folder.OpenFolder(m_folderPath);
-    if (folder.IsValid()) {
-        ::unlinkat(folder.Get(), m_temporary.c_str(), 0);
+    // A link never replaces a name, so what holds the name goes first. Should the
+    // process end between the two, the target is missing until the next run extracts
+    // the archive again, and nothing is left that the archive does not name; a rename
+    // from a temporary name would leave that name behind instead.
+    bool placed = LinkAs(file, folder.Get(), m_name);
+    if (!placed && errno == EEXIST && ::unlinkat(folder.Get(), m_name.c_str(), 0) == 0) {
+        placed = LinkAs(file, folder.Get(), m_name);
     }
+    return file.Close() && placed;
 }

@@ -1,29 +1,28 @@
-// The file one archive entry becomes. Its data is written under a temporary name
-// beside the target and put in place when the entry's turn comes in archive order, so
-// entries written side by side leave what one entry after the other would, and a run
-// that fails leaves no later entry and no half-written file behind.
+// The file one archive entry becomes. Its data is written into a file without a name
+// in the target's folder, which gets the target's name when the entry's turn comes in
+// archive order. So entries written side by side leave what one entry after the other
+// would; no temporary name can meet a name an archive holds; and a run that fails or
+// is killed leaves no later entry and no half-written file behind.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "platform/ConfinedFolder.h"
 
 class EntryFile {
 public:
-    // `path` is the entry's path beneath the folder; `number` keeps temporary names apart.
-    EntryFile(const platform::ConfinedFolder& folder, const std::string& path, std::uint64_t number);
+    // `path` is the entry's path beneath the folder.
+    EntryFile(const platform::ConfinedFolder& folder, const std::string& path);
 
-    // The temporary file, new and empty; invalid, with errno set, when it cannot be made.
+    // The unnamed file, new and empty; invalid, with errno set, when it cannot be made.
     platform::FileDescriptor Create(bool executable) const;
-    // Puts the written temporary file in the target's place; false, with the temporary
-    // file removed, when the target cannot be replaced (a folder of that name, say).
-    bool Commit() const;
-    void Discard() const;
+    // Gives the written file the target's name, in place of a file or link of that name,
+    // and closes it; false when the target cannot be replaced (a folder of that name,
+    // say) or the close reports lost data.
+    bool Commit(platform::FileDescriptor file) const;
 
 private:
     const platform::ConfinedFolder& m_folder;
     std::string m_folderPath;
     std::string m_name;
-    std::string m_temporary;
 };

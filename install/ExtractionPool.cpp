@@ -31,7 +31,7 @@ void ExtractionPool::Submit(ExtractionJob job) {
             if (m_threads.empty()) {
                 // Nobody would ever take the job: it fails rather than waits forever.
                 m_jobs.pop_back();
-                m_outcomes[number] = false;
+                m_outcomes[number] = platform::FileDescriptor();
                 return;
             }
         }
@@ -45,10 +45,10 @@ bool ExtractionPool::IsFinished(std::uint64_t number) {
     return m_outcomes.contains(number);
 }
 
-bool ExtractionPool::Wait(std::uint64_t number) {
+platform::FileDescriptor ExtractionPool::Wait(std::uint64_t number) {
     std::unique_lock lock(m_mutex);
     m_jobDone.wait(lock, [&] { return m_outcomes.contains(number); });
-    const bool written = m_outcomes[number];
+    platform::FileDescriptor written = std::move(m_outcomes[number]);
     m_outcomes.erase(number);
     return written;
 }
@@ -58,7 +58,7 @@ void ExtractionPool::Stop() {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
         for (const ExtractionJob& job : m_jobs) {
-            m_outcomes[job.number] = false;
+            m_outcomes[job.number] = platform::FileDescriptor();
         }
         m_jobs.clear();
     }
@@ -70,7 +70,7 @@ void ExtractionPool::Stop() {
 }
 
 void ExtractionPool::Work() {
-    unzFile archive = nullptr;
+    ZipArchive archive;
     std::vector<char> buffer(kBufferSize);
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -83,33 +83,37 @@ void ExtractionPool::Work() {
         const ExtractionJob job = std::move(m_jobs.front());
         m_jobs.pop_front();
         lock.unlock();
-        const bool written = Extract(archive, job, buffer);
+        platform::FileDescriptor written = Extract(archive, job, buffer);
         lock.lock();
-        m_outcomes[job.number] = written;
+        m_outcomes[job.number] = std::move(written);
         m_jobDone.notify_all();
-    }
-    lock.unlock();
-    if (archive) {
-        unzClose(archive);
     }
 }
 
-bool ExtractionPool::Extract(unzFile& archive, const ExtractionJob& job,
-                             std::vector<char>& buffer) const {
-    if (!archive) {
-        archive = unzOpen64(m_archivePath.c_str());
+platform::FileDescriptor ExtractionPool::Extract(ZipArchive& archive, const ExtractionJob& job,
+                                                 std::vector<char>& buffer) const {
+    if (!archive.IsOpen()) {
+        archive = ZipArchive(m_archivePath);
     }
-    unz64_file_pos position = job.position;
-    if (!archive || unzGoToFilePos64(archive, &position) != UNZ_OK ||
-        unzOpenCurrentFile(archive) != UNZ_OK) {
-        return false;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    // The entry must be the one the walk checked, should the file have changed since.
+    if (!archive.IsOpen() || zip_stat_index(archive.Get(), job.index, 0, &stat) != 0 ||
+        (stat.valid & (ZIP_STAT_SIZE | ZIP_STAT_CRC)) != (ZIP_STAT_SIZE | ZIP_STAT_CRC) ||
+        stat.size != job.size || stat.crc != job.crc) {
+        return platform::FileDescriptor();
     }
-    const EntryFile target(m_folder, job.path, job.number);
-    platform::FileDescriptor file = target.Create(job.executable);
+    const ZipEntryReader entry(zip_fopen_index(archive.Get(), job.index, 0));
+    if (!entry) {
+        return platform::FileDescriptor();
+    }
+    platform::FileDescriptor file = EntryFile(m_folder, job.path).Create(job.executable);
     bool written = file.IsValid();
     std::uint64_t total = 0;
     while (written) {
-        const int got = unzReadCurrentFile(archive, buffer.data(), static_cast<unsigned>(buffer.size()));
+        // libzip checks the CRC once the data is read to its end, and answers -1 when
+        // it does not match; data that ends early is caught by the size below.
+        const zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
         if (got <= 0) {
             written = got == 0;
             break;
@@ -117,13 +121,8 @@ bool ExtractionPool::Extract(unzFile& archive, const ExtractionJob& job,
         written = file.WriteAll(buffer.data(), static_cast<std::size_t>(got));
         total += static_cast<std::uint64_t>(got);
     }
-    const bool created = file.IsValid();
-    written = file.Close() && written;
-    // minizip reports a CRC mismatch only here, once the data was read to its end; data
-    // that ends before its declared size is never checked there, so the size is.
-    written = unzCloseCurrentFile(archive) == UNZ_OK && written && total == job.size;
-    if (!written && created) {
-        target.Discard();
+    if (!written || total != job.size) {
+        return platform::FileDescriptor();
     }
-    return written;
+    return file;
 }

@@ -1,8 +1,8 @@
 // Worker threads that write file entries of one archive, each thread with its own
 // handle on the archive, while the caller walks the entries in archive order and takes
-// their outcomes in that order. A written entry waits under its temporary name
-// (EntryFile) for the caller to commit or discard it. Memory stays bounded: one read
-// buffer per thread.
+// their outcomes in that order. A written entry waits as an unnamed file (EntryFile)
+// for the caller to put it in place; dropped, it vanishes. Memory stays bounded: one
+// read buffer per thread.
 #pragma once
 
 #include <condition_variable>
@@ -14,15 +14,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include <minizip/unzip.h>
-
+#include "install/ZipArchive.h"
 #include "platform/ConfinedFolder.h"
 
 struct ExtractionJob {
     std::uint64_t number = 0;  // the entry's number in archive order
-    unz64_file_pos position{};
+    zip_uint64_t index = 0;    // the entry's index in the archive
     std::string path;          // beneath the client folder
     std::uint64_t size = 0;    // the uncompressed size the archive declares
+    std::uint32_t crc = 0;
     bool executable = false;
 };
 
@@ -35,15 +35,16 @@ public:
 
     void Submit(ExtractionJob job);
     bool IsFinished(std::uint64_t number);
-    // Waits for a submitted entry: true when its data was written whole, matched the
-    // archive's size and CRC, and waits under its temporary name.
-    bool Wait(std::uint64_t number);
+    // Waits for a submitted entry: its unnamed file when its data was written whole and
+    // matched the archive's size and CRC, else an invalid descriptor.
+    platform::FileDescriptor Wait(std::uint64_t number);
     // Drops the jobs not yet started (they count as failed) and waits for the others.
     void Stop();
 
 private:
     void Work();
-    bool Extract(unzFile& archive, const ExtractionJob& job, std::vector<char>& buffer) const;
+    platform::FileDescriptor Extract(ZipArchive& archive, const ExtractionJob& job,
+                                     std::vector<char>& buffer) const;
 
     const std::string m_archivePath;
     const platform::ConfinedFolder& m_folder;
@@ -53,7 +54,7 @@ private:
     std::condition_variable m_jobReady;
     std::condition_variable m_jobDone;
     std::deque<ExtractionJob> m_jobs;
-    std::unordered_map<std::uint64_t, bool> m_outcomes;
+    std::unordered_map<std::uint64_t, platform::FileDescriptor> m_outcomes;
     unsigned m_idle = 0;
     bool m_stopping = false;
     std::vector<std::thread> m_threads;

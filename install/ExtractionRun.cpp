@@ -1,8 +1,9 @@
 #include "install/ExtractionRun.h"
 
+#include <algorithm>
 #include <fmt/format.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <vector>
 
 #include "app/ReportShapes.h"
 #include "foundation/Logger.h"
@@ -12,13 +13,22 @@
 
 namespace {
 
-// How far the walk may run ahead of the reports: keeps the bookkeeping small on huge
-// archives while the workers always find entries to write.
-constexpr std::uint64_t kLookahead = 1024;
+// How far the walk may run ahead of the reports: far enough that the workers always
+// find entries to write, near enough that the written files waiting for their turn,
+// each an open descriptor, stay well below the process's limit of descriptors.
+constexpr std::uint64_t kMostLookahead = 256;
+constexpr std::uint64_t kLeastLookahead = 8;
 
-// Hosts whose entries keep a Unix mode in the high half of the external attributes.
-constexpr uLong kHostUnix = 3;
-constexpr uLong kHostDarwin = 19;
+std::uint64_t Lookahead() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return kMostLookahead;
+    }
+    return std::clamp<std::uint64_t>(limit.rlim_cur / 4, kLeastLookahead, kMostLookahead);
+}
+
+constexpr zip_uint64_t kStatNeeded =
+    ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
 
 std::string FolderOf(const std::string& key) {
     const std::size_t slash = key.rfind('/');
@@ -27,24 +37,18 @@ std::string FolderOf(const std::string& key) {
 
 }  // namespace
 
-ExtractionRun::ExtractionRun(unzFile archive, const std::string& archivePath,
+ExtractionRun::ExtractionRun(zip_t* archive, const std::string& archivePath,
                              const std::string& clientPath)
-    : m_archive(archive), m_folder(clientPath), m_pool(archivePath, m_folder) {}
+    : m_archive(archive), m_folder(clientPath), m_pool(archivePath, m_folder), m_lookahead(Lookahead()) {}
 
 bool ExtractionRun::Run(std::uint64_t entryCount) {
     m_entryCount = entryCount;
-    // Room for any name a zip can store (its length field has 16 bits).
-    std::vector<char> name(65536);
     for (std::uint64_t number = 1; number <= entryCount; ++number) {
-        if (!Walk(number, name)) {
+        if (!Walk(number)) {
             ReportFinished(number - 1);
             return Abandon();
         }
-        if (number < entryCount && unzGoToNextFile(m_archive) != UNZ_OK) {
-            ReportFinished(number - 1);
-            return Abandon();
-        }
-        if (!ReportFinished(number > kLookahead ? number - kLookahead : 0)) {
+        if (!ReportFinished(number > m_lookahead ? number - m_lookahead : 0)) {
             return Abandon();
         }
     }
@@ -54,32 +58,42 @@ bool ExtractionRun::Run(std::uint64_t entryCount) {
 bool ExtractionRun::Abandon() {
     m_pool.Stop();
     for (std::uint64_t number = m_settled + 1; const Pending& pending : m_pending) {
-        if (pending.isFile && m_pool.Wait(number)) {
-            EntryFile(m_folder, pending.path, number).Discard();
+        if (pending.isFile) {
+            m_pool.Wait(number);  // its unnamed file goes with the descriptor
         }
         ++number;
     }
     return false;
 }
 
-bool ExtractionRun::Walk(std::uint64_t number, std::vector<char>& name) {
-    unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(m_archive, &info, name.data(), static_cast<uLong>(name.size()),
-                                nullptr, 0, nullptr, 0) != UNZ_OK) {
+bool ExtractionRun::Walk(std::uint64_t number) {
+    const zip_uint64_t index = number - 1;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    // The name's bytes as stored, whatever encoding the archive claims for them.
+    if (zip_stat_index(m_archive, index, ZIP_FL_ENC_RAW, &stat) != 0 ||
+        (stat.valid & kStatNeeded) != kStatNeeded) {
         return false;
     }
-    const std::string_view stored(name.data(), std::min<std::size_t>(info.size_filename, name.size()));
-    Logger::GetInstance()->Info(std::string(stored.substr(0, stored.find('\0'))),
-                                "CGameRemoteConfig::OnUnzipFile", __FILE__, __LINE__);
+    const std::string stored(stat.name);
+    Logger::GetInstance()->Info(stored, "CGameRemoteConfig::OnUnzipFile", __FILE__, __LINE__);
 
     const std::optional<std::string> path = ZipEntryPath(stored);
-    const uLong host = info.version >> 8;
-    const auto mode = static_cast<mode_t>(info.external_fa >> 16);
-    const bool unixMode = host == kHostUnix || host == kHostDarwin;
+    zip_uint8_t host = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(m_archive, index, 0, &host, &attributes) != 0) {
+        return false;
+    }
+    // Hosts whose entries keep a Unix mode in the high half of the attributes.
+    const bool unixMode = host == ZIP_OPSYS_UNIX || host == ZIP_OPSYS_OS_X;
+    const auto mode = static_cast<mode_t>(attributes >> 16);
     if (!path || (unixMode && S_ISLNK(mode))) {
         return false;
     }
     const bool isFolder = stored.ends_with('/');
+    if (!isFolder && !Decodable(stored, stat)) {
+        return false;
+    }
     const std::string key = ZipEntryKey(*path);
     if (m_inFlight.Conflicts(key, isFolder) && !ReportFinished(number - 1)) {
         return false;
@@ -97,16 +111,29 @@ bool ExtractionRun::Walk(std::uint64_t number, std::vector<char>& name) {
     }
     ExtractionJob job;
     job.number = number;
+    job.index = index;
     job.path = *path;
-    job.size = info.uncompressed_size;
+    job.size = stat.size;
+    job.crc = stat.crc;
     job.executable = unixMode && (mode & 0111) != 0;
-    if (unzGetFilePos64(m_archive, &job.position) != UNZ_OK) {
-        return false;
-    }
     m_pool.Submit(std::move(job));
     m_inFlight.Add(key);
     m_pending.push_back({*path, key, true});
     return true;
+}
+
+bool ExtractionRun::Decodable(const std::string& name, const zip_stat_t& stat) const {
+    std::string reason;
+    if (stat.encryption_method != ZIP_EM_NONE) {
+        reason = "encrypted, and no password is known";
+    } else if (zip_compression_method_supported(stat.comp_method, 0) == 0) {
+        reason = fmt::format("compression method {} is not supported", stat.comp_method);
+    } else {
+        return true;
+    }
+    Logger::GetInstance()->Error(fmt::format("{}: {}", name, reason), "CGameRemoteConfig::OnUnzipFile",
+                                 __FILE__, __LINE__);
+    return false;
 }
 
 void ExtractionRun::MakeFolders(const std::string& key) {
@@ -126,9 +153,9 @@ bool ExtractionRun::ReportFinished(std::uint64_t waitThrough) {
             if (number > waitThrough && !m_pool.IsFinished(number)) {
                 return true;
             }
-            const bool written = m_pool.Wait(number);
+            platform::FileDescriptor written = m_pool.Wait(number);
             m_inFlight.Remove(next.key);
-            m_failed = !written || !EntryFile(m_folder, next.path, number).Commit();
+            m_failed = !written.IsValid() || !EntryFile(m_folder, next.path).Commit(std::move(written));
         }
         m_pending.pop_front();
         m_settled = number;

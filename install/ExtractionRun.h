@@ -10,9 +10,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
-#include <vector>
-
-#include <minizip/unzip.h>
 
 #include "install/ExtractionPool.h"
 #include "install/PathsInFlight.h"
@@ -20,7 +17,8 @@
 
 class ExtractionRun {
 public:
-    ExtractionRun(unzFile archive, const std::string& archivePath, const std::string& clientPath);
+    // `archive` is `archivePath` open; the workers open the same file for themselves.
+    ExtractionRun(zip_t* archive, const std::string& archivePath, const std::string& clientPath);
     ExtractionRun(const ExtractionRun&) = delete;
     ExtractionRun& operator=(const ExtractionRun&) = delete;
 
@@ -34,22 +32,26 @@ private:
         bool isFile = false;  // written by a worker; folders are done when walked
     };
 
-    bool Walk(std::uint64_t number, std::vector<char>& name);
+    bool Walk(std::uint64_t number);
+    // False, with an ERROR line naming the entry and the reason, for an entry whose
+    // data the library cannot give: encrypted, or in a method it does not decode.
+    bool Decodable(const std::string& name, const zip_stat_t& stat) const;
     void MakeFolders(const std::string& key);
     // Puts finished entries in place and reports them, in order; waits for those up to
     // waitThrough. False at the first entry that failed.
     bool ReportFinished(std::uint64_t waitThrough);
     void Report(std::uint64_t number) const;
-    // Ends a failed run: removes what entries after the failure wrote.
+    // Ends a failed run: drops what entries after the failure wrote.
     bool Abandon();
 
-    unzFile m_archive;
+    zip_t* m_archive;
     platform::ConfinedFolder m_folder;
     // Declared after the folder it writes into, so that its threads end first.
     ExtractionPool m_pool;
     PathsInFlight m_inFlight;
     std::unordered_set<std::string> m_madeFolders;
     std::deque<Pending> m_pending;
+    const std::uint64_t m_lookahead;
     std::uint64_t m_entryCount = 0;
     std::uint64_t m_settled = 0;  // entries reported, or the one that failed
     bool m_failed = false;

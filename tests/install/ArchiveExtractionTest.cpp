@@ -6,9 +6,11 @@
 #include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
-#include "InstallFixture.h"
+#include "ArchiveExtractionFixture.h"
+#include "support/ChildProcess.h"
 #include "support/LogFile.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
@@ -17,41 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Compressible but not trivial: words picked by a generator that varies with the seed.
-std::string SampleData(std::size_t size, unsigned seed) {
-    static constexpr std::string_view kWords[] = {"velkar ", "entry ", "lorem ", "ipsum\n", "0x7f3a ", "data;"};
-    std::string data(size, '\0');
-    unsigned state = seed * 2654435761u + 1;
-    for (std::size_t at = 0; at < size;) {
-        state = state * 1103515245u + 12345u;
-        const std::string_view word = kWords[(state >> 16) % std::size(kWords)];
-        const std::size_t take = std::min(word.size(), size - at);
-        data.replace(at, take, word.substr(0, take));
-        at += take;
-    }
-    return data;
-}
-
-class ArchiveExtraction : public InstallFixture {
-protected:
-    int Extract() { return CGameRemoteConfig::GetInstance()->OnUnzipFile(m_archive.c_str(), m_window.Dialog()); }
-
-    void ResetClient() {
-        fs::remove_all(m_client);
-        fs::create_directories(m_client);
-        TakeReports();
-    }
-
-    // Overwrites bytes of the archive at an offset.
-    void PatchAt(std::size_t offset, const std::string& bytes) {
-        std::fstream file(m_archive, std::ios::binary | std::ios::in | std::ios::out);
-        file.seekp(static_cast<std::streamoff>(offset));
-        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-
-    std::string m_archive = m_root.Path() + "/game.zip";
-};
 
 TEST_F(ArchiveExtraction, ReportsEveryEntryInOrderWithItsPercent) {
     WriteTestZip(m_archive, {{"data/", ""}, {"data/a.bin", "alpha"}, {"readme.txt", "read me"}});
@@ -75,17 +42,20 @@ TEST_F(ArchiveExtraction, ReportsEveryEntryInOrderWithItsPercent) {
     }
 }
 
-// minizip finds no end record at the very start of a file, so it opens no bare empty
-// archive; one behind a prefix (a self-extractor stub, say) opens with no entries.
-TEST_F(ArchiveExtraction, EmptyArchiveOpensOnlyBehindAPrefix) {
+// A well-formed archive without entries is a successful extraction of nothing, also
+// behind a prefix (a self-extractor stub, say); an empty file is no archive.
+TEST_F(ArchiveExtraction, EmptyArchiveSucceedsWithoutProgress) {
     WriteTestZip(m_archive, {});
-    EXPECT_EQ(Extract(), 0);
+    EXPECT_EQ(Extract(), 1);
     WriteFile(m_archive, "stub" + ReadFile(m_archive));
     EXPECT_EQ(Extract(), 1);
     EXPECT_TRUE(TakeReports().empty());
+    WriteFile(m_archive, "");
+    EXPECT_EQ(Extract(), 0);
+    EXPECT_TRUE(ListTree(m_client).empty());
     const std::string log = CloseAndReadLog();
-    EXPECT_NE(log.find("[zipfile is NULL!]"), std::string::npos) << log;
-    EXPECT_NE(log.find("unzip is finish!"), std::string::npos) << log;
+    EXPECT_EQ(CountOf(log, "unzip is finish!"), 2u) << log;
+    EXPECT_EQ(CountOf(log, "[zipfile is NULL!]"), 1u) << log;
 }
 
 // Entries are written in parallel; what lands on disk and the order of the reports
@@ -178,11 +148,15 @@ TEST_F(ArchiveExtraction, EntryNamesAreRefusedOrPlacedBeneathTheClientFolder) {
     }
 }
 
-TEST_F(ArchiveExtraction, NameWithANulByteIsRefused) {
-    WriteTestZip(m_archive, {{"first.txt", "1"}, {"evil@.txt", "payload"}});
-    ASSERT_EQ(PatchTestFile(m_archive, "evil@.txt", std::string("evil\0.txt", 9)), 2);
+// libzip reads a NUL byte in a stored name as a space; the name then meets the same
+// rules as any other.
+TEST_F(ArchiveExtraction, NulBytesInANameAreReadAsSpaces) {
+    WriteTestZip(m_archive, {{"first.txt", "1"}, {"evil@.txt", "payload"}, {"up/@/../../x.txt", "x"}});
+    ASSERT_EQ(PatchTestFile(m_archive, "@", std::string(1, '\0')), 4);
     EXPECT_EQ(Extract(), 0);
-    EXPECT_EQ(ListTree(m_client), std::vector<std::string>{"first.txt"});
+    EXPECT_EQ(ListTree(m_client), (std::vector<std::string>{"evil .txt", "first.txt"}));
+    EXPECT_EQ(ReadFile(m_client + "/evil .txt"), "payload");
+    EXPECT_TRUE(ListTree(m_outside).empty());
 }
 
 TEST_F(ArchiveExtraction, SymbolicLinkEntriesAreRefused) {
@@ -324,12 +298,7 @@ TEST_F(ArchiveExtraction, ArchivesThatCannotBeOpenedLogTheirError) {
 
     EXPECT_TRUE(ListTree(m_client).empty());
     const std::string log = CloseAndReadLog();
-    std::size_t errors = 0;
-    for (std::size_t at = log.find("[zipfile is NULL!]"); at != std::string::npos;
-         at = log.find("[zipfile is NULL!]", at + 1)) {
-        ++errors;
-    }
-    EXPECT_EQ(errors, 3u) << log;
+    EXPECT_EQ(CountOf(log, "[zipfile is NULL!]"), 3u) << log;
     EXPECT_NE(log.find("] unzip file:" + m_archive + " begin"), std::string::npos);
 }
 
@@ -354,6 +323,75 @@ TEST_F(ArchiveExtraction, ShortWriteFails) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadFile(m_client + "/fits.bin"), SampleData(1000, 10));
     EXPECT_EQ(ExtractionCounts(TakeReports()), std::vector<std::string>{"1/2"});
+}
+
+// Written entries wait for their turn as open files: a low limit of descriptors makes
+// them wait in fewer numbers, never fail.
+TEST_F(ArchiveExtraction, LowDescriptorLimitStillExtractsManyEntries) {
+    std::vector<TestZipEntry> entries = {{"first.bin", SampleData(4u << 20, 80)}};
+    for (unsigned i = 0; i < 600; ++i) {
+        entries.push_back({"small" + std::to_string(i) + ".txt", std::to_string(i)});
+    }
+    WriteTestZip(m_archive, entries);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit original = limit;
+    limit.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    const int result = Extract();
+    ::setrlimit(RLIMIT_NOFILE, &original);
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(ExtractionCounts(TakeReports()).size(), entries.size());
+    EXPECT_EQ(ReadFile(m_client + "/small599.txt"), "599");
+}
+
+// Entries are written without a name until their turn: none of them, whatever it is
+// called, can meet a file the extraction makes for another.
+TEST_F(ArchiveExtraction, EntriesNamedLikeTemporaryFilesArriveWhole) {
+    std::vector<TestZipEntry> entries;
+    for (unsigned i = 1; i <= 12; ++i) {
+        const std::string name = i % 3 == 0 ? "data/.velkar-" + std::to_string(i) + ".part"
+                                            : ".velkar-" + std::to_string(i) + ".part";
+        entries.push_back({name, SampleData(i % 2 ? (1u << 20) + i : 5 + i, 30 + i)});
+        entries.push_back({"big" + std::to_string(i) + ".bin", SampleData(300000, 50 + i)});
+    }
+    entries.insert(entries.begin(), {"data/", ""});
+    WriteTestZip(m_archive, entries);
+    ASSERT_EQ(Extract(), 1);
+    std::vector<std::string> expected;
+    for (const TestZipEntry& entry : entries) {
+        expected.push_back(entry.name.ends_with('/') ? entry.name.substr(0, entry.name.size() - 1) : entry.name);
+        if (!entry.name.ends_with('/')) {
+            EXPECT_EQ(ReadFile(m_client + "/" + entry.name), entry.data) << entry.name;
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ListTree(m_client), expected);
+}
+
+// A run ended by a kill leaves what it wrote under the archive's names, and nothing else.
+TEST_F(ArchiveExtraction, KilledRunLeavesOnlyNamesOfTheArchive) {
+    std::vector<TestZipEntry> entries;
+    for (unsigned i = 0; i < 64; ++i) {
+        entries.push_back({"part" + std::to_string(i) + ".bin", std::string(4u << 20, static_cast<char>(i)), true});
+    }
+    WriteTestZip(m_archive, entries);
+    const int status = RunInChild([&] {
+        std::thread([&] { Extract(); }).detach();
+        while (ListTree(m_client).empty()) {
+            std::this_thread::yield();
+        }
+        ::raise(SIGKILL);
+        return 0;
+    });
+    EXPECT_EQ(status, -1);  // killed, not ended
+    const std::vector<std::string> left = ListTree(m_client);
+    EXPECT_LT(left.size(), entries.size());
+    for (const std::string& name : left) {
+        EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                                [&](const TestZipEntry& entry) { return entry.name == name; }))
+            << name;
+    }
 }
 
 }  // namespace

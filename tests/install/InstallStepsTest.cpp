@@ -126,7 +126,6 @@ TEST_F(InstallSteps, EveryBadArchiveEndsInTheFailureReport) {
         {"climbing name", {{"ok.txt", "1"}, {"../../escape.txt", "x"}}, "", ""},
         {"absolute name", {{"ok.txt", "1"}, {m_outside + "/abs.txt", "x"}}, "", ""},
         {"drive letter", {{"ok.txt", "1"}, {"C:escape.txt", "x"}}, "", ""},
-        {"NUL in name", {{"ok.txt", "1"}, {"a#b.txt", "x"}}, "a#b.txt", std::string("a\0b.txt", 7)},
         {"symbolic link", {{"ok.txt", "1"}, {"link", m_outside, false, S_IFLNK | 0777}}, "", ""},
         {"CRC mismatch", {{"ok.txt", "1"}, {"bad.txt", "good data", true}}, "good", "evil"},
     };

@@ -2,37 +2,49 @@
 
 #include <fstream>
 #include <sstream>
-#include <minizip/zip.h>
 #include <stdexcept>
-#include <zlib.h>
+#include <zip.h>
+
+namespace {
+
+// libzip writes no file for an archive without entries: the end record alone is one.
+constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};
+
+}  // namespace
 
 void WriteTestZip(const std::string& path, const std::vector<TestZipEntry>& entries) {
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    if (entries.empty()) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(kEmptyArchive, sizeof kEmptyArchive);
+        return;
+    }
+    int error = 0;
+    zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!zip) {
-        throw std::runtime_error("zipOpen64 failed: " + path);
+        throw std::runtime_error("zip_open failed: " + path);
     }
     for (const TestZipEntry& entry : entries) {
-        zip_fileinfo info{};
-        // Version made by: host in the high byte (3: Unix, 0: MS-DOS), zip format 2.0 below.
-        uLong madeBy = 20;
-        if (entry.unixMode != 0) {
-            madeBy |= 3u << 8;
-            info.external_fa = static_cast<uLong>(entry.unixMode) << 16;
+        // The data stays with the caller until zip_close has written it.
+        zip_source_t* data = zip_source_buffer(zip, entry.data.data(), entry.data.size(), 0);
+        const zip_int64_t index = data ? zip_file_add(zip, entry.name.c_str(), data, ZIP_FL_ENC_RAW) : -1;
+        if (index < 0) {
+            zip_source_free(data);
         }
-        const int method = entry.stored ? 0 : Z_DEFLATED;
-        const int level = entry.stored ? 0 : Z_DEFAULT_COMPRESSION;
-        if (zipOpenNewFileInZip4_64(zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0,
-                                    nullptr, method, level, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                    Z_DEFAULT_STRATEGY, nullptr, 0, madeBy, 0, 0) != ZIP_OK ||
-            zipWriteInFileInZip(zip, entry.data.data(), static_cast<unsigned>(entry.data.size())) !=
-                ZIP_OK ||
-            zipCloseFileInZip(zip) != ZIP_OK) {
-            zipClose(zip, nullptr);
+        // Made on Unix with the given mode, else on MS-DOS with no attributes.
+        const bool unix = entry.unixMode != 0;
+        if (index < 0 ||
+            zip_set_file_compression(zip, static_cast<zip_uint64_t>(index),
+                                     entry.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) != 0 ||
+            zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0,
+                                             unix ? ZIP_OPSYS_UNIX : ZIP_OPSYS_DOS,
+                                             unix ? entry.unixMode << 16 : 0) != 0) {
+            zip_discard(zip);
             throw std::runtime_error("cannot add zip entry " + entry.name);
         }
     }
-    if (zipClose(zip, nullptr) != ZIP_OK) {
-        throw std::runtime_error("zipClose failed: " + path);
+    if (zip_close(zip) != 0) {
+        const std::string reason = zip_strerror(zip);
+        zip_discard(zip);
+        throw std::runtime_error("zip_close failed: " + path + ": " + reason);
     }
 }
 

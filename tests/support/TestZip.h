@@ -1,4 +1,4 @@
-// Zip archives for tests, written with minizip's writer; entries keep the given order.
+// Zip archives for tests, written with libzip; entries keep the given order.
 #pragma once
 
 #include <cstdint>

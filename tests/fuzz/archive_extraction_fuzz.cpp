@@ -1,0 +1,72 @@
+// Any bytes as the downloaded archive: the extraction ends without a crash and writes
+// nothing outside the client folder.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "install/ExtractionRun.h"
+#include "install/ZipArchive.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One folder for the whole session, removed at its end: the archive, the client folder
+// and the log.
+class Session {
+public:
+    Session() {
+        std::string pattern = (fs::temp_directory_path() / "velkar-fuzz-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            std::abort();
+        }
+        m_root = pattern;
+        ::setenv("XDG_STATE_HOME", (m_root + "/state").c_str(), 1);
+    }
+    ~Session() { fs::remove_all(m_root); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const std::string& Root() const { return m_root; }
+
+private:
+    std::string m_root;
+};
+
+const std::string& Root() {
+    static const Session session;
+    return session.Root();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string archivePath = Root() + "/game.zip";
+    const std::string client = Root() + "/client";
+    std::ofstream(archivePath, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    fs::create_directories(client);
+
+    const ZipArchive archive(archivePath);
+    if (archive.IsOpen()) {
+        const zip_int64_t entries = zip_get_num_entries(archive.Get(), 0);
+        if (entries > 0) {
+            ExtractionRun(archive.Get(), archivePath, client).Run(static_cast<std::uint64_t>(entries));
+        }
+    }
+
+    std::set<std::string> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Root())) {
+        found.insert(entry.path().filename().string());
+    }
+    found.erase("state");
+    if (found != std::set<std::string>{"client", "game.zip"}) {
+        std::abort();
+    }
+    fs::remove_all(client);
+    return 0;
+}

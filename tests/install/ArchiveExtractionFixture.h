@@ -1,0 +1,21 @@
+// Extraction of an archive file into the install fixture's client folder.
+#pragma once
+
+#include <string>
+
+#include "InstallFixture.h"
+
+// Compressible but not trivial: words picked by a generator that varies with the seed.
+std::string SampleData(std::size_t size, unsigned seed);
+// How often `part` occurs in `text`.
+std::size_t CountOf(const std::string& text, const std::string& part);
+
+class ArchiveExtraction : public InstallFixture {
+protected:
+    int Extract();
+    void ResetClient();
+    // Overwrites bytes of the archive at an offset.
+    void PatchAt(std::size_t offset, const std::string& bytes);
+
+    std::string m_archive = m_root.Path() + "/game.zip";
+};
