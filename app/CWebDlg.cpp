@@ -4,12 +4,15 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
+
 #include "app/CWebApp.h"
 #include "app/CWebCDlg.h"
 #include "app/controls/PngResource.h"
 #include "foundation/Constants.h"
 #include "foundation/Logger.h"
 #include "install/CGameRemoteConfig.h"
+#include "install/DownloadStop.h"
 
 namespace {
 
@@ -17,6 +20,16 @@ constexpr int kPictureId = 134;
 constexpr int kIconId = 132;
 constexpr int kPictureWidth = 1280;
 constexpr int kPictureHeight = 725;
+// How long a close waits for the download to leave its transfer; libcurl asks the
+// transfer's callbacks at least once a second, even while no byte arrives.
+constexpr std::chrono::milliseconds kDownloadStopWait{3000};
+
+// No byte reaches the archive file after the state is saved, so the saved offset never
+// describes bytes that are not on disk, and none is written after the process's end.
+void SaveResumeStateOnClose() {
+    DownloadStop::GetInstance().StopAndWait(kDownloadStopWait);
+    CGameRemoteConfig::GetInstance()->SaveDownloadState();
+}
 
 }  // namespace
 
@@ -132,13 +145,13 @@ void CWebDlg::ShowWindow(int command) {
 
 void CWebDlg::Close() {
     Logger::GetInstance()->Info("Laucher Stop", "CWebDlg::Close", __FILE__, __LINE__);
-    CGameRemoteConfig::GetInstance()->SaveDownloadState();
+    SaveResumeStateOnClose();
     EndDialog(IDOK);
 }
 
 void CWebDlg::Cancel() {
     Logger::GetInstance()->Info("Laucher Stop", "CWebDlg::Cancel", __FILE__, __LINE__);
-    CGameRemoteConfig::GetInstance()->SaveDownloadState();
+    SaveResumeStateOnClose();
     EndDialog(IDCANCEL);
 }
 
@@ -156,7 +169,7 @@ void CWebDlg::OnDestroy() {
     theApp.SetQuitHook(nullptr);
     // No wake-up can be posted after Close; one still pending must not outlive the window.
     g_idle_remove_by_data(this);
-    CGameRemoteConfig::GetInstance()->SaveDownloadState();
+    SaveResumeStateOnClose();
     theApp.OnWndDestroy();
 }
 
