@@ -405,3 +405,17 @@ TEST_F(ArchiveTransferTest, WithoutValidatorsAnArchiveOfAnotherSizeStartsOver) {
     EXPECT_EQ(requests[before].ifRange, "");
     EXPECT_EQ(requests.back().range, "");
 }
+
+// A folder in the resume state's place cannot be written or read: the cause is logged and
+// the archive still comes, whole, on every run.
+TEST_F(ArchiveTransferTest, FolderInTheResumeStatesPlaceIsLoggedAndTheArchiveStillComes) {
+    Start();
+    std::filesystem::create_directory(StatePath());
+    RunInterruptedAt(kHalf);
+    const DownloadRunResult run = Run(m_url);
+    EXPECT_EQ(run.outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED);
+    EXPECT_EQ(LastRange(), "");
+    EXPECT_TRUE(SameBytes(OnDisk(), m_archive));
+    EXPECT_TRUE(std::filesystem::is_directory(StatePath()));
+    EXPECT_NE(CloseAndReadLog().find("][" + StatePath() + ": Is a directory]\n"), std::string::npos);
+}
