@@ -229,13 +229,18 @@ bool ArchiveTransfer::CheckRange() {
         m_archiveTotal = range->total;
         return true;
     }
-    // A server that ignores If-Range may continue a different archive at this offset; so
-    // may one without validators, unless the total shows the same archive.
+    // A server that ignores If-Range may continue a different archive at this offset, and
+    // so may one without validators: the validator it echoes and the archive's total tie
+    // the answer to the bytes on disk. Without a validator the total must be given, and equal.
     const std::string validator = m_headers.Validator();
-    const bool validatorDiffers = !m_strSavedValidator.empty() && !validator.empty() && validator != m_strSavedValidator;
-    const bool totalDiffers = range->total >= 0 ? m_savedTotal > 0 && range->total != m_savedTotal
-                                                : m_strSavedValidator.empty() || (m_savedTotal > 0 && range->last >= m_savedTotal);
-    if (validatorDiffers || totalDiffers) {
+    bool sameArchive = m_strSavedValidator.empty() || validator.empty() || validator == m_strSavedValidator;
+    if (range->total >= 0) {
+        sameArchive = sameArchive && (m_savedTotal <= 0 || range->total == m_savedTotal);
+    } else {
+        sameArchive = sameArchive && !m_strSavedValidator.empty() &&
+                      (m_savedTotal <= 0 || range->last < m_savedTotal);
+    }
+    if (!sameArchive) {
         m_bArchiveChanged = true;
         return false;
     }

@@ -1,7 +1,8 @@
 // A download server on 127.0.0.1 serving one archive at "/vk.zip" the way a download
 // server does: byte ranges (206, 416), an ETag and a Last-Modified checked against
 // If-Range. On request it misbehaves as servers do: ignores ranges or If-Range, answers
-// ranges short or without their total, answers with an error page, drops or stalls the connection after some bytes, sends slowly.
+// ranges short or without their total, answers with an error page, drops or stalls the
+// connection after some bytes, sends slowly.
 // Settings may change between requests; an answer keeps the archive it started with.
 #pragma once
 
