@@ -20,6 +20,8 @@ constexpr int kPictureId = 134;
 constexpr int kIconId = 132;
 constexpr int kPictureWidth = 1280;
 constexpr int kPictureHeight = 725;
+// Progress requests performed per turn of the main loop.
+constexpr int kProgressBatch = 32;
 // How long a close waits for the download to leave its transfer; libcurl asks the
 // transfer's callbacks at least once a second, even while no byte arrives.
 constexpr std::chrono::milliseconds kDownloadStopWait{3000};
@@ -176,15 +178,19 @@ void CWebDlg::OnDestroy() {
 bool CWebDlg::PostProgressWake() {
     // Called under the channel's lock, from any thread; the handler runs on the UI thread.
     const guint source = g_idle_add(+[](gpointer data) {
-        static_cast<CWebDlg*>(data)->OnProgressRequest();
-        return G_SOURCE_REMOVE;
+        return static_cast<CWebDlg*>(data)->OnProgressRequest() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
     }, this);
     return source != 0;
 }
 
-void CWebDlg::OnProgressRequest() {
+bool CWebDlg::OnProgressRequest() {
     ProgressRequest request;
-    while (g_progressChannel.Take(request)) {
+    // A few at a time: a download at full speed posts faster than the window draws, and
+    // input (the close button) is served between the batches.
+    for (int taken = 0; taken < kProgressBatch; ++taken) {
+        if (!g_progressChannel.Take(request)) {
+            return false;
+        }
         if (!m_pWebCDlg) {
             continue;
         }
@@ -205,6 +211,7 @@ void CWebDlg::OnProgressRequest() {
             break;
         }
     }
+    return true;
 }
 
 std::string CWebDlg::OnExternalCall(const std::string& method, const std::string& param) {
