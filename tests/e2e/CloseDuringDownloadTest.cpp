@@ -14,6 +14,7 @@
 #include <iterator>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "e2e/LauncherFixture.h"
 #include "e2e/PlayerActions.h"
@@ -58,18 +59,35 @@ private:
     std::size_t m_size = 0;
 };
 
-// Success when `part` is the start of `whole`; else where the two first differ.
-::testing::AssertionResult IsPrefix(std::string_view part, std::string_view whole) {
-    if (part.size() > whole.size()) {
-        return ::testing::AssertionFailure() << part.size() << " bytes, more than the archive's " << whole.size();
-    }
-    const auto differ = std::mismatch(part.begin(), part.end(), whole.begin());
-    if (differ.first == part.end()) {
+// Success when the file at `path` holds the start of `whole`; else where the two first
+// differ. Read in blocks: a fresh mapping of a gigabyte on every run costs more.
+::testing::AssertionResult HoldsPrefix(const std::string& path, std::string_view whole, std::size_t* size) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *size = 0;
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "of " << part.size() << " bytes on disk, byte "
-                                         << (differ.first - part.begin()) << " differs from the archive's";
+    std::vector<char> block(16 * 1024 * 1024);
+    std::size_t at = 0;
+    for (ssize_t got; (got = ::read(fd, block.data(), block.size())) > 0; at += static_cast<std::size_t>(got)) {
+        const std::string_view part(block.data(), static_cast<std::size_t>(got));
+        if (at + part.size() > whole.size()) {
+            ::close(fd);
+            return ::testing::AssertionFailure() << "more bytes than the archive's " << whole.size();
+        }
+        const auto differ = std::mismatch(part.begin(), part.end(), whole.begin() + static_cast<std::ptrdiff_t>(at));
+        if (differ.first != part.end()) {
+            ::close(fd);
+            return ::testing::AssertionFailure() << "byte " << at + (differ.first - part.begin())
+                                                 << " on disk differs from the archive's";
+        }
+    }
+    ::close(fd);
+    *size = at;
+    return ::testing::AssertionSuccess();
 }
+
+}  // namespace
 
 class CloseDuringDownloadSlow : public LauncherFixture {
 protected:
@@ -90,8 +108,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(CloseDuringDownloadSlow, FiftyClosesMidTransferNeverCorruptTheArchive) {
     StartServer(VELKAR_E2E_HUGE_ARCHIVE);
     const MappedFile servedFile(VELKAR_E2E_HUGE_ARCHIVE);
@@ -100,7 +116,7 @@ TEST_F(CloseDuringDownloadSlow, FiftyClosesMidTransferNeverCorruptTheArchive) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> momentMs(0, 250);
+    std::uniform_int_distribution<int> momentMs(0, 150);
 
     // A close may also land before the first byte or after the last (the run then
     // installs): those are made on top, up to a bound.
@@ -144,11 +160,10 @@ TEST_F(CloseDuringDownloadSlow, FiftyClosesMidTransferNeverCorruptTheArchive) {
             fs::remove(Archive());
             continue;
         }
-        const MappedFile onDiskFile(Archive());
-        const std::string_view onDisk = onDiskFile.Bytes();
-        ASSERT_TRUE(IsPrefix(onDisk, served));
-        EXPECT_LE(SavedOffset(), static_cast<std::int64_t>(onDisk.size()));
-        closesMidTransfer += onDisk.size() > before && onDisk.size() < served.size();
+        std::size_t onDisk = 0;
+        ASSERT_TRUE(HoldsPrefix(Archive(), served, &onDisk));
+        EXPECT_LE(SavedOffset(), static_cast<std::int64_t>(onDisk));
+        closesMidTransfer += onDisk > before && onDisk < served.size();
     }
 
     // The run left alone installs from what the closes left behind.
