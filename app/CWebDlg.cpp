@@ -4,12 +4,15 @@
 
 #include <gtk/gtk.h>
 
+#include <chrono>
+
 #include "app/CWebApp.h"
 #include "app/CWebCDlg.h"
 #include "app/controls/PngResource.h"
 #include "foundation/Constants.h"
 #include "foundation/Logger.h"
 #include "install/CGameRemoteConfig.h"
+#include "install/DownloadStop.h"
 
 namespace {
 
@@ -17,6 +20,18 @@ constexpr int kPictureId = 134;
 constexpr int kIconId = 132;
 constexpr int kPictureWidth = 1280;
 constexpr int kPictureHeight = 725;
+// Progress requests performed per turn of the main loop.
+constexpr int kProgressBatch = 32;
+// How long a close waits for the download to leave its transfer; libcurl asks the
+// transfer's callbacks at least once a second, even while no byte arrives.
+constexpr std::chrono::milliseconds kDownloadStopWait{3000};
+
+// No byte reaches the archive file after the state is saved, so the saved offset never
+// describes bytes that are not on disk, and none is written after the process's end.
+void SaveResumeStateOnClose() {
+    DownloadStop::GetInstance().StopAndWait(kDownloadStopWait);
+    CGameRemoteConfig::GetInstance()->SaveDownloadState();
+}
 
 }  // namespace
 
@@ -132,13 +147,13 @@ void CWebDlg::ShowWindow(int command) {
 
 void CWebDlg::Close() {
     Logger::GetInstance()->Info("Laucher Stop", "CWebDlg::Close", __FILE__, __LINE__);
-    CGameRemoteConfig::GetInstance()->SaveDownloadState();
+    SaveResumeStateOnClose();
     EndDialog(IDOK);
 }
 
 void CWebDlg::Cancel() {
     Logger::GetInstance()->Info("Laucher Stop", "CWebDlg::Cancel", __FILE__, __LINE__);
-    CGameRemoteConfig::GetInstance()->SaveDownloadState();
+    SaveResumeStateOnClose();
     EndDialog(IDCANCEL);
 }
 
@@ -156,22 +171,26 @@ void CWebDlg::OnDestroy() {
     theApp.SetQuitHook(nullptr);
     // No wake-up can be posted after Close; one still pending must not outlive the window.
     g_idle_remove_by_data(this);
-    CGameRemoteConfig::GetInstance()->SaveDownloadState();
+    SaveResumeStateOnClose();
     theApp.OnWndDestroy();
 }
 
 bool CWebDlg::PostProgressWake() {
     // Called under the channel's lock, from any thread; the handler runs on the UI thread.
     const guint source = g_idle_add(+[](gpointer data) {
-        static_cast<CWebDlg*>(data)->OnProgressRequest();
-        return G_SOURCE_REMOVE;
+        return static_cast<CWebDlg*>(data)->OnProgressRequest() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
     }, this);
     return source != 0;
 }
 
-void CWebDlg::OnProgressRequest() {
+bool CWebDlg::OnProgressRequest() {
     ProgressRequest request;
-    while (g_progressChannel.Take(request)) {
+    // A few at a time: a download at full speed posts faster than the window draws, and
+    // input (the close button) is served between the batches.
+    for (int taken = 0; taken < kProgressBatch; ++taken) {
+        if (!g_progressChannel.Take(request)) {
+            return false;
+        }
         if (!m_pWebCDlg) {
             continue;
         }
@@ -192,6 +211,7 @@ void CWebDlg::OnProgressRequest() {
             break;
         }
     }
+    return true;
 }
 
 std::string CWebDlg::OnExternalCall(const std::string& method, const std::string& param) {

@@ -66,7 +66,8 @@ private:
     void OnCreate();
     void OnInitDialog();
     void UpdateLayered();
-    void OnProgressRequest();
+    // Performs the oldest queued requests; true when more wait for the next turn.
+    bool OnProgressRequest();
     void OnBnClickedCancel();
     void OnDestroy();
     cairo_region_t* CreateShapeRegion() const;

@@ -41,7 +41,7 @@ int DownloadAlone(const std::string& folder, const std::string& url) {
         return 2;
     }
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-    ArchiveTransfer transfer(curl.get(), archive.Get(), url, nullptr);
+    ArchiveTransfer transfer(curl.get(), archive, url, nullptr);
     return transfer.Run() == ArchiveTransfer::ARCHIVE_DOWNLOADED ? 0 : 1;
 }
 

@@ -1,5 +1,7 @@
 #include "foundation/Logger.h"
 
+#include <fcntl.h>
+
 #include <filesystem>
 #include <fmt/format.h>
 
@@ -28,7 +30,8 @@ Logger::Logger() {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::string path = fmt::format("{}/{}.log", folder, theApp.GetAppName());
-    m_pLogFile = std::fopen(path.c_str(), "w+e");
+    m_pLogFile = platform::FileDescriptor(
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644));
 }
 
 void Logger::Info(const std::string& message, const char* function, const char*, int line) {
@@ -41,15 +44,12 @@ void Logger::Error(const std::string& message, const char* function, const char*
 
 void Logger::Write(const std::string& line) {
     std::lock_guard lock(m_mutex);
-    if (m_pLogFile) {
-        std::fwrite(line.data(), 1, line.size(), m_pLogFile);
+    if (m_pLogFile.IsValid()) {
+        m_pLogFile.WriteAll(line.data(), line.size());
     }
 }
 
 void Logger::Close() {
     std::lock_guard lock(m_mutex);
-    if (m_pLogFile) {
-        std::fclose(m_pLogFile);
-        m_pLogFile = nullptr;
-    }
+    m_pLogFile.Close();
 }

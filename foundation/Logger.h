@@ -1,11 +1,15 @@
 // The diagnostic log: "<state folder>/<app name>.log", truncated once per run.
 // Lines carry the build stamp, the level, the qualified function name and the
 // source line. A log that cannot be opened silently skips every line.
+// Each line reaches the file with one write as it is logged, appended at the file's end
+// whatever its length then: nothing is lost to a kill or a crash, and a second launcher
+// that truncates the file leaves no hole behind.
 #pragma once
 
-#include <cstdio>
 #include <mutex>
 #include <string>
+
+#include "platform/FileDescriptor.h"
 
 class Logger {
 public:
@@ -13,7 +17,7 @@ public:
 
     void Info(const std::string& message, const char* function, const char* file, int line);
     void Error(const std::string& message, const char* function, const char* file, int line);
-    // Flushes and closes the file; later lines are skipped.
+    // Closes the file; later lines are skipped.
     void Close();
 
     // The folder that stands for the drive root of the log: $XDG_STATE_HOME, else
@@ -25,5 +29,5 @@ private:
     void Write(const std::string& line);
 
     std::mutex m_mutex;
-    FILE* m_pLogFile = nullptr;
+    platform::FileDescriptor m_pLogFile;
 };

@@ -2,6 +2,7 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "app/CWebApp.h"
@@ -13,6 +14,7 @@
 #include "install/ArchiveFile.h"
 #include "install/ArchiveTransfer.h"
 #include "install/CGameRemoteConfig.h"
+#include "install/DownloadStop.h"
 #include "install/InstallState.h"
 #include "install/ReplaceAll.h"
 #include "install/ResumeState.h"
@@ -22,12 +24,15 @@ namespace {
 constexpr const char* kFunction = "CGameRemoteConfig::OnDownLoad";
 
 // Once the archive is installed (and deleted), the resume state must not describe it any
-// more, or the next update would take the missing file for a finished download.
+// more, or the next update would take the missing file for a finished download. An
+// archive that did not extract goes as well: kept, a complete but damaged one would be
+// taken for finished on every later run, and never fetched again.
 int InstallArchive(const std::string& archivePath, CWebDlg* pMainDlg) {
     const int result = CGameRemoteConfig::GetInstance()->UnzipFile(archivePath, pMainDlg);
-    if (result) {
-        StoreDownloadState(0, 0, "", "");
+    if (!result) {
+        std::remove(archivePath.c_str());
     }
+    StoreDownloadState(0, 0, "", "");
     return result;
 }
 
@@ -73,19 +78,22 @@ int CGameRemoteConfig::OnDownLoad(CWebDlg* pMainDlg) {
     WebLogger::GetInstance()->LogEvent(LOG_EVENT_DOWNLOAD_START);
     WebLogger::GetInstance()->Log("game download start, download url:" + url);
 
-    ArchiveTransfer::Outcome outcome = ArchiveTransfer::TRANSFER_FAILED;
-    {
-        ArchiveTransfer transfer(curl.get(), archive.Get(), url, pMainDlg);
-        outcome = transfer.Run();
-    }
+    ArchiveTransfer transfer(curl.get(), archive, url, pMainDlg);
+    const ArchiveTransfer::Outcome outcome = transfer.Run();
     if (outcome == ArchiveTransfer::TRANSFER_FAILED) {
+        // The main window has closed and the process is ending: nothing to report to.
+        if (DownloadStop::GetInstance().StopRequested()) {
+            log->Info("download stopped: the launcher is closing", kFunction, __FILE__, __LINE__);
+            return 0;
+        }
         ReportFailure("更新失败,请检查网络");
         log->Info("download is error!", kFunction, __FILE__, __LINE__);
+        log->Error(fmt::format("res:{}, httpStatusCode:{}", static_cast<int>(transfer.Result()), transfer.Status()),
+                   kFunction, __FILE__, __LINE__);
         WebLogger::GetInstance()->Log("game download failed");
         return 0;
     }
-    // The install steps read the archive: it is closed, with every byte flushed, first.
-    curl.reset();
+    // The install steps read the archive: it is closed first.
     archive.Close();
     if (outcome == ArchiveTransfer::ARCHIVE_DOWNLOADED) {
         WebLogger::GetInstance()->LogEvent(LOG_EVENT_UNZIP_START);

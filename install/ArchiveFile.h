@@ -1,28 +1,38 @@
-// The archive file "vk.zip", open for binary appending with a large stdio buffer, so
-// that received blocks reach the disk in few large writes. Closed by Close or when the
-// object goes, always before its buffer.
+// The archive file "vk.zip", written through its descriptor at explicit offsets: nothing
+// is buffered in the process, so an exit during a transfer can neither lose bytes nor
+// write a buffer a second time at the file's end. Closed when the object goes.
 #pragma once
 
-#include <cstdio>
-#include <memory>
+#include <cstddef>
+#include <cstdint>
 #include <string>
+
+#include "platform/FileDescriptor.h"
 
 class ArchiveFile {
 public:
-    static constexpr std::size_t kBufferSize = 1024 * 1024;
-
     ArchiveFile() = default;
-    ~ArchiveFile();
     ArchiveFile(const ArchiveFile&) = delete;
     ArchiveFile& operator=(const ArchiveFile&) = delete;
 
-    // Opens with mode "ab", else "wb" (created when missing); false when neither opens.
+    // Opens for writing, created when missing, the content kept; false when it does not
+    // open (errno set).
     bool Open(const std::string& path);
-    std::FILE* Get() const { return m_pFile; }
+    bool IsOpen() const { return m_fd.IsValid(); }
+    // The bytes in the file; 0 when unknown.
+    std::int64_t Size() const;
+    // Empties the file; the next write goes to its start.
+    bool Truncate();
+    // The next write goes to `offset`.
+    void SetWritePosition(std::int64_t offset) { m_position = offset; }
+    std::int64_t WritePosition() const { return m_position; }
+    // Writes the whole block at the write position and moves it on; false (nothing
+    // counted) on a short or failed write.
+    bool Write(const void* data, std::size_t size);
     // The result of the close is not examined.
-    void Close();
+    void Close() { m_fd.Close(); }
 
 private:
-    std::FILE* m_pFile = nullptr;
-    std::unique_ptr<char[]> m_buffer;
+    platform::FileDescriptor m_fd;
+    std::int64_t m_position = 0;
 };

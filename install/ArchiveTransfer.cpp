@@ -1,16 +1,16 @@
 #include "install/ArchiveTransfer.h"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cctype>
-#include <charconv>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
-#include <string_view>
 
 #include "foundation/Logger.h"
+#include "install/ArchiveFile.h"
 #include "install/CGameRemoteConfig.h"
+#include "install/DownloadStop.h"
 #include "install/InstallState.h"
 #include "install/ResumeState.h"
 
@@ -18,63 +18,28 @@ namespace {
 
 constexpr const char* kFunction = "CGameRemoteConfig::OnDownLoad";
 
-bool IsArchiveStatus(long status) { return status == 200 || status == 206; }
-
-std::string_view Trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
+// Marks the transfer as running for the close, which waits for its end.
+class RunningTransfer {
+public:
+    RunningTransfer() : m_bBegun(DownloadStop::GetInstance().BeginTransfer()) {}
+    ~RunningTransfer() {
+        if (m_bBegun) {
+            DownloadStop::GetInstance().EndTransfer();
         }
     }
-    return true;
-}
+    RunningTransfer(const RunningTransfer&) = delete;
+    RunningTransfer& operator=(const RunningTransfer&) = delete;
+    bool Begun() const { return m_bBegun; }
 
-// Takes a decimal number and then `end` (none when 0) off the front of `text`.
-bool TakeNumber(std::string_view& text, std::int64_t& number, char end) {
-    const auto [next, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc() || next == text.data()) {
-        return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(next - text.data()));
-    if (end == 0) {
-        return text.empty();
-    }
-    if (text.empty() || text.front() != end) {
-        return false;
-    }
-    text.remove_prefix(1);
-    return true;
-}
-
-// "bytes first-last/total" with a known total.
-bool ParseContentRange(std::string_view value, std::int64_t& first, std::int64_t& last,
-                       std::int64_t& total) {
-    constexpr std::string_view kUnit = "bytes ";
-    if (value.substr(0, kUnit.size()) != kUnit) {
-        return false;
-    }
-    value.remove_prefix(kUnit.size());
-    return TakeNumber(value, first, '-') && TakeNumber(value, last, '/') &&
-           TakeNumber(value, total, 0);
-}
+private:
+    bool m_bBegun;
+};
 
 }  // namespace
 
-ArchiveTransfer::ArchiveTransfer(CURL* curl, std::FILE* archive, std::string url, CWebDlg* pMainDlg)
-    : m_curl(curl), m_pFile(archive), m_strUrl(std::move(url)), m_strUrlHash(HashDownloadUrl(m_strUrl)) {
-    m_fileData.m_pFile = archive;
+ArchiveTransfer::ArchiveTransfer(CURL* curl, ArchiveFile& archive, std::string url, CWebDlg* pMainDlg)
+    : m_curl(curl), m_archive(archive), m_strUrl(std::move(url)), m_strUrlHash(HashDownloadUrl(m_strUrl)) {
+    m_fileData.m_pFile = &archive;
     m_fileData.m_pTransfer = this;
     m_progressData.m_pMainDlg = pMainDlg;
     m_progressData.m_pTransfer = this;
@@ -85,7 +50,18 @@ ArchiveTransfer::~ArchiveTransfer() {
     curl_slist_free_all(m_pIfRange);
 }
 
+std::int64_t ArchiveTransfer::WrittenEnd() const { return m_archive.WritePosition(); }
+
 ArchiveTransfer::Outcome ArchiveTransfer::Run() {
+    const RunningTransfer running;
+    if (!running.Begun()) {
+        m_result = CURLE_ABORTED_BY_CALLBACK;
+        return TRANSFER_FAILED;
+    }
+    return Transfer();
+}
+
+ArchiveTransfer::Outcome ArchiveTransfer::Transfer() {
     std::int64_t total = 0;
     const std::int64_t from = ChooseResumePoint(&total);
     if (from < 0) {
@@ -103,13 +79,25 @@ ArchiveTransfer::Outcome ArchiveTransfer::Run() {
     // A server that ignores the range, or whose archive changed since the partial
     // download, answers with the whole archive: start the file over instead of failing
     // at this offset on every run.
-    if (!transferred && from > 0 && (m_status == 200 || m_bArchiveChanged)) {
+    if (!transferred && from > 0 && (m_status == 200 || m_bArchiveChanged) &&
+        !DownloadStop::GetInstance().StopRequested()) {
         Logger::GetInstance()->Info("resume refused, download from 0", kFunction, __FILE__, __LINE__);
         if (!StartFromEmptyFile()) {
             m_result = CURLE_WRITE_ERROR;
             return TRANSFER_FAILED;
         }
         transferred = Perform(0);
+    }
+    // A partial answer may end before the archive does: ask on from where it ended, for
+    // as long as each answer brings bytes.
+    while (transferred && m_status == 206 && m_archiveTotal > 0 && WrittenEnd() < m_archiveTotal) {
+        const std::int64_t next = WrittenEnd();
+        if (next <= m_resumeFrom) {
+            transferred = false;
+            break;
+        }
+        StoreDownloadState(next, m_archiveTotal, m_strUrlHash, m_strSavedValidator);
+        transferred = Perform(next);
     }
     // The saved point lies beyond the archive the server holds: the next run starts over.
     if (!transferred && from > 0 && m_status == 416) {
@@ -127,14 +115,22 @@ std::int64_t ArchiveTransfer::ChooseResumePoint(std::int64_t* total) {
         std::lock_guard counters(g_csDownloadCounters);
         savedTotal = g_totalSize;
     }
-    struct stat info {};
-    const std::int64_t onDisk = ::fstat(::fileno(m_pFile), &info) == 0 ? info.st_size : 0;
-    // The validator goes back into a request header: one edited into a form the file
-    // never holds counts as none.
-    const bool sameArchive = !savedValidator.empty() && FitsResumeStateLine("validator", savedValidator) &&
-                             savedUrlHash == m_strUrlHash;
-    if (sameArchive && onDisk > 0 && (savedTotal <= 0 || onDisk <= savedTotal)) {
+    const std::int64_t onDisk = m_archive.Size();
+    bool sameArchive = savedUrlHash == m_strUrlHash && onDisk > 0;
+    if (savedValidator.empty()) {
+        // Then only the address and the total tie the bytes to the archive; every answer's
+        // total is checked against this one.
+        sameArchive = sameArchive && savedTotal > 0 && onDisk <= savedTotal;
+    } else {
+        // The validator goes back into a request header: one edited into a form the file
+        // never holds makes the bytes a stranger's.
+        sameArchive = sameArchive && FitsResumeStateLine("validator", savedValidator) &&
+                      (savedTotal <= 0 || onDisk <= savedTotal);
+    }
+    if (sameArchive) {
         m_strSavedValidator = savedValidator;
+        m_savedTotal = savedTotal;
+        m_archiveTotal = savedTotal > 0 ? savedTotal : -1;
         StoreDownloadState(onDisk, savedTotal, m_strUrlHash, savedValidator);
         *total = savedTotal;
         return onDisk;
@@ -145,20 +141,23 @@ std::int64_t ArchiveTransfer::ChooseResumePoint(std::int64_t* total) {
 
 bool ArchiveTransfer::StartFromEmptyFile() {
     StoreDownloadState(0, 0, "", "");
-    return std::fflush(m_pFile) == 0 && ::ftruncate(::fileno(m_pFile), 0) == 0;
+    m_strSavedValidator.clear();
+    m_savedTotal = 0;
+    m_archiveTotal = -1;
+    return m_archive.Truncate();
 }
 
 bool ArchiveTransfer::Perform(std::int64_t from) {
     m_resumeFrom = from;
-    m_strEtag.clear();
-    m_strLastModified.clear();
-    m_strContentRange.clear();
+    m_archive.SetWritePosition(from);
+    m_headers = DownloadHeaders();
     m_bBodyChecked = false;
     m_bBodyAccepted = false;
     m_bArchiveChanged = false;
+    m_answerEnd = -1;
     curl_slist_free_all(m_pIfRange);
     m_pIfRange = nullptr;
-    if (from > 0) {
+    if (from > 0 && !m_strSavedValidator.empty()) {
         // libcurl sends no If-Range by itself; without it a changed archive would be
         // continued from the old one's offset.
         m_pIfRange = curl_slist_append(nullptr, fmt::format("If-Range: {}", m_strSavedValidator).c_str());
@@ -188,7 +187,11 @@ bool ArchiveTransfer::Perform(std::int64_t from) {
     curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &m_status);
     // libcurl takes a whole archive answered to a resumed request for done when its size
     // equals the offset; that is no proof the bytes on disk belong to it.
-    return m_result == CURLE_OK && IsArchiveStatus(m_status) && !(from > 0 && m_status == 200);
+    if (m_result != CURLE_OK || (m_status != 206 && !(m_status == 200 && from == 0))) {
+        return false;
+    }
+    // An answer cut short of its own range by a closing server is no archive.
+    return m_answerEnd < 0 || WrittenEnd() == m_answerEnd;
 }
 
 bool ArchiveTransfer::AcceptBody() {
@@ -202,74 +205,70 @@ bool ArchiveTransfer::AcceptBody() {
 bool ArchiveTransfer::CheckAnswer() {
     long status = 0;
     curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &status);
-    if (!IsArchiveStatus(status) || (status == 206 && !RangeContinuesFile())) {
-        return false;
-    }
-    if (m_resumeFrom == 0) {
-        // The first byte of a new archive: its identity goes on disk before the byte does.
+    if (status == 206) {
+        if (!CheckRange()) {
+            return false;
+        }
+    } else if (status == 200 && m_resumeFrom == 0) {
         curl_off_t length = -1;
         curl_easy_getinfo(m_curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        return StoreDownloadState(0, length > 0 ? length : 0, m_strUrlHash, AnswerValidator());
-    }
-    if (status != 206) {
+        m_archiveTotal = length > 0 ? length : -1;
+    } else {
         return false;
     }
-    // A server that ignores If-Range may continue a different archive at this offset.
-    const std::string validator = AnswerValidator();
-    if (!validator.empty() && validator != m_strSavedValidator) {
+    return m_resumeFrom > 0 || StoreNewArchive();
+}
+
+bool ArchiveTransfer::CheckRange() {
+    const auto range = ParseContentRange(m_headers.ContentRangeText());
+    if (!range || range->first != m_resumeFrom) {
+        return false;
+    }
+    m_answerEnd = range->last + 1;
+    if (m_resumeFrom == 0) {
+        m_archiveTotal = range->total;
+        return true;
+    }
+    // A server that ignores If-Range may continue a different archive at this offset, and
+    // so may one without validators: the validator it echoes and the archive's total tie
+    // the answer to the bytes on disk. Without a validator the total must be given, and equal.
+    const std::string validator = m_headers.Validator();
+    bool sameArchive = m_strSavedValidator.empty() || validator.empty() || validator == m_strSavedValidator;
+    if (range->total >= 0) {
+        sameArchive = sameArchive && (m_savedTotal <= 0 || range->total == m_savedTotal);
+    } else {
+        sameArchive = sameArchive && !m_strSavedValidator.empty() &&
+                      (m_savedTotal <= 0 || range->last < m_savedTotal);
+    }
+    if (!sameArchive) {
         m_bArchiveChanged = true;
         return false;
     }
+    m_archiveTotal = range->total >= 0 ? range->total : (m_savedTotal > 0 ? m_savedTotal : -1);
     return true;
 }
 
-bool ArchiveTransfer::RangeContinuesFile() const {
-    std::int64_t first = 0;
-    std::int64_t last = 0;
-    std::int64_t total = 0;
-    return ParseContentRange(m_strContentRange, first, last, total) && first == m_resumeFrom &&
-           last + 1 == total;
-}
-
-std::string ArchiveTransfer::AnswerValidator() const {
-    // A weak ETag cannot be sent in If-Range.
-    if (!m_strEtag.empty() && m_strEtag.rfind("W/", 0) != 0 &&
-        FitsResumeStateLine("validator", m_strEtag)) {
-        return m_strEtag;
+bool ArchiveTransfer::StoreNewArchive() {
+    // The first byte of a new archive: its identity goes on disk before the byte does.
+    m_strSavedValidator = m_headers.Validator();
+    m_savedTotal = m_archiveTotal > 0 ? m_archiveTotal : 0;
+    if (StoreDownloadState(0, m_savedTotal, m_strUrlHash, m_strSavedValidator)) {
+        return true;
     }
-    if (!m_strLastModified.empty() && FitsResumeStateLine("validator", m_strLastModified)) {
-        return m_strLastModified;
-    }
-    return {};
-}
-
-void ArchiveTransfer::OnHeaderLine(std::string_view line) {
-    if (m_bBodyChecked) {
-        return;  // trailers of the body
-    }
-    const std::string_view text = Trim(line);
-    if (text.rfind("HTTP/", 0) == 0) {
-        m_strEtag.clear();
-        m_strLastModified.clear();
-        m_strContentRange.clear();
-        return;
-    }
-    const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos) {
-        return;
-    }
-    const std::string_view name = Trim(text.substr(0, colon));
-    const std::string value(Trim(text.substr(colon + 1)));
-    if (EqualsIgnoreCase(name, "ETag")) {
-        m_strEtag = value;
-    } else if (EqualsIgnoreCase(name, "Last-Modified")) {
-        m_strLastModified = value;
-    } else if (EqualsIgnoreCase(name, "Content-Range")) {
-        m_strContentRange = value;
-    }
+    const int error = errno;
+    Logger::GetInstance()->Error(fmt::format("{}: {}", ResumeStatePath(), std::strerror(error)), kFunction,
+                                 __FILE__, __LINE__);
+    // A folder in the state's place holds no identity that could be taken for these
+    // bytes: the archive still comes, it only cannot resume.
+    std::error_code ec;
+    return std::filesystem::is_directory(ResumeStatePath(), ec);
 }
 
 std::size_t ArchiveTransfer::OnHeader(char* data, std::size_t size, std::size_t count, void* userData) {
-    static_cast<ArchiveTransfer*>(userData)->OnHeaderLine(std::string_view(data, size * count));
+    auto* transfer = static_cast<ArchiveTransfer*>(userData);
+    // Lines after the body has begun are its trailers.
+    if (!transfer->m_bBodyChecked) {
+        transfer->m_headers.OnLine(std::string_view(data, size * count));
+    }
     return size * count;
 }

@@ -2,25 +2,28 @@
 // the request and the libcurl callbacks' per-answer checks.
 //
 // The archive file only ever holds a prefix of the archive that the resume state names
-// (the address and the server's validator): a new archive's identity is stored before
-// its first byte is written, a resumed request carries that validator in If-Range, and
-// only the body of an answer that continues the file exactly reaches it. So the file's
-// own size is where a run resumes, whatever offset an earlier close managed to save.
+// (the address, the server's validator when it gave one, and the total): a new archive's
+// identity is stored before its first byte is written, a resumed request carries that
+// validator in If-Range, and only the body of an answer that continues the file exactly
+// reaches it, written at the offset it belongs to. So the file's own size is where a run
+// resumes, whatever offset an earlier close managed to save.
 #pragma once
 
 #include <curl/curl.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "install/DownloadHeaders.h"
+
+class ArchiveFile;
 class ArchiveTransfer;
 class CWebDlg;
 
 // User data of the write callback (CGameRemoteConfig::OnWriteFileData).
 struct DownloadFileData {
-    std::FILE* m_pFile = nullptr;
+    ArchiveFile* m_pFile = nullptr;
     // Decides whether an answer's body may reach the file; none: every block is written.
     ArchiveTransfer* m_pTransfer = nullptr;
 };
@@ -42,7 +45,7 @@ public:
     static constexpr long kMaxRedirects = 10;
 
     // `archive` is the open archive file; the handle and the file stay the caller's.
-    ArchiveTransfer(CURL* curl, std::FILE* archive, std::string url, CWebDlg* pMainDlg);
+    ArchiveTransfer(CURL* curl, ArchiveFile& archive, std::string url, CWebDlg* pMainDlg);
     ~ArchiveTransfer();
     ArchiveTransfer(const ArchiveTransfer&) = delete;
     ArchiveTransfer& operator=(const ArchiveTransfer&) = delete;
@@ -50,7 +53,8 @@ public:
     void SetStallSeconds(long seconds) { m_nStallSeconds = seconds; }
 
     // Decides where to resume and transfers. ARCHIVE_COMPLETE: the file already holds
-    // the whole archive and no request was made.
+    // the whole archive and no request was made. Fails at once, without a request, once
+    // the main window has closed (DownloadStop).
     Outcome Run();
     CURLcode Result() const { return m_result; }
     long Status() const { return m_status; }
@@ -59,35 +63,43 @@ public:
     bool AcceptBody();
     // For the progress callback: true once the current answer's body reaches the file.
     bool BodyAccepted() const { return m_bBodyChecked && m_bBodyAccepted; }
+    // For the progress callback: the archive's whole size when an answer or the resume
+    // state gave it, else 0.
+    std::int64_t ArchiveTotal() const { return m_archiveTotal > 0 ? m_archiveTotal : 0; }
+    // The end of what the file holds of the archive.
+    std::int64_t WrittenEnd() const;
 
 private:
+    Outcome Transfer();
     std::int64_t ChooseResumePoint(std::int64_t* total);
     bool StartFromEmptyFile();
     bool Perform(std::int64_t from);
     bool CheckAnswer();
-    bool RangeContinuesFile() const;
-    std::string AnswerValidator() const;
-    void OnHeaderLine(std::string_view line);
+    bool CheckRange();
+    bool StoreNewArchive();
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* userData);
 
     CURL* m_curl;
-    std::FILE* m_pFile;
+    ArchiveFile& m_archive;
     std::string m_strUrl;
     std::string m_strUrlHash;
     long m_nStallSeconds = kStallSeconds;
     DownloadFileData m_fileData;
     DownloadProgressData m_progressData;
     curl_slist* m_pIfRange = nullptr;
+    // What the resume state said of the bytes on disk.
     std::string m_strSavedValidator;
+    std::int64_t m_savedTotal = 0;
 
     // The current request and its last answer's headers.
     std::int64_t m_resumeFrom = 0;
-    std::string m_strEtag;
-    std::string m_strLastModified;
-    std::string m_strContentRange;
+    DownloadHeaders m_headers;
     bool m_bBodyChecked = false;
     bool m_bBodyAccepted = false;
     bool m_bArchiveChanged = false;
+    // Of the archive: its whole size (-1 unknown), and where the current answer's body ends.
+    std::int64_t m_archiveTotal = -1;
+    std::int64_t m_answerEnd = -1;
 
     CURLcode m_result = CURLE_OK;
     long m_status = 0;

@@ -20,7 +20,6 @@ int CGameRemoteConfig::UnzipFile(std::string archivePath, CWebDlg* pMainDlg) {
         WebLogger::GetInstance()->Log("game unzip failed");
         return 0;
     }
-    std::remove(archivePath.c_str());
 
     SetRegisties();
     const std::string launcherPath = platform::GetProgramPath();
@@ -41,6 +40,9 @@ int CGameRemoteConfig::UnzipFile(std::string archivePath, CWebDlg* pMainDlg) {
         }
         std::fclose(versionFile);
     }
+    // Only now: a run ended between the two finds the version current, not a missing
+    // archive to download again whole.
+    std::remove(archivePath.c_str());
 
     ReportCompletion();
     log->Info("unzip is finish!", "CGameRemoteConfig::UnzipFile", __FILE__, __LINE__);

@@ -9,6 +9,7 @@
 #include "foundation/Constants.h"
 #include "foundation/EndpointAddress.h"
 #include "foundation/Logger.h"
+#include "install/ArchiveTransfer.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
 #include "install/RemoteConfigBody.h"
@@ -50,6 +51,9 @@ bool RunConfigurationStep(CWebDlg*, const ConfigFetchLimits& limits) {
     const std::string narrowUrl = CGameRemoteConfig::CStringToString(url);
     curl_easy_setopt(curl.get(), CURLOPT_URL, narrowUrl.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, ArchiveTransfer::kMaxRedirects);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &CGameRemoteConfig::OnWriteConfigData);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &response);
     curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
@@ -57,6 +61,7 @@ bool RunConfigurationStep(CWebDlg*, const ConfigFetchLimits& limits) {
     curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, limits.m_nStallSeconds);
     platform::OpenSocketsCloseOnExec(curl.get());
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, limits.m_nTotalSeconds);
 
     const CURLcode res = curl_easy_perform(curl.get());
     long httpStatusCode = 0;
@@ -79,7 +84,11 @@ std::size_t CGameRemoteConfig::OnWriteConfigData(char* data, std::size_t size, s
         return 0;
     }
     const std::size_t length = size * count;
-    static_cast<RemoteConfigResponse*>(userData)->m_strBody.append(data, length);
+    std::string& body = static_cast<RemoteConfigResponse*>(userData)->m_strBody;
+    if (length > RemoteConfigResponse::kMaxBodySize - body.size()) {
+        return 0;
+    }
+    body.append(data, length);
     return length;
 }
 

@@ -3,12 +3,17 @@
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <mutex>
+#include <sstream>
 
 #include "app/CWebApp.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
+#include "platform/FileDescriptor.h"
 
 namespace {
 
@@ -48,16 +53,33 @@ LineRead ReadStateLine(std::istream& in, std::string& line) {
 // the archive bytes.
 std::mutex& g_csStateFile = *new std::mutex;
 
-std::string StatePath() { return fmt::format("{}/tempdownload.dat", theApp.GetInstallPath()); }
+// Only the first lines are ever read; a file far larger than any state is cut here.
+constexpr std::size_t kReadLimit = 64 * 1024;
 
+// False with errno set when the file could not be written whole.
 bool WriteStateFile(const std::string& text) {
-    std::ofstream out(StatePath(), std::ios::binary | std::ios::trunc);
-    if (!out) {
-        return false;
+    platform::FileDescriptor out(::open(ResumeStatePath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    return out.IsValid() && out.WriteAll(text.data(), text.size()) && out.Close();
+}
+
+std::string ReadStateFile() {
+    platform::FileDescriptor in(::open(ResumeStatePath().c_str(), O_RDONLY | O_CLOEXEC));
+    std::string text;
+    if (!in.IsValid()) {
+        return text;
     }
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    return !out.fail();
+    char block[4096];
+    while (text.size() < kReadLimit) {
+        const ssize_t got = ::read(in.Get(), block, sizeof block);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        text.append(block, static_cast<std::size_t>(got));
+    }
+    return text;
 }
 
 void AppendIdentityLine(std::string& text, const std::string& key, const std::string& value) {
@@ -67,6 +89,8 @@ void AppendIdentityLine(std::string& text, const std::string& key, const std::st
 }
 
 }  // namespace
+
+std::string ResumeStatePath() { return fmt::format("{}/tempdownload.dat", theApp.GetInstallPath()); }
 
 std::string FindResumeStateValue(std::istream& in, const std::string& key) {
     std::string line;
@@ -149,6 +173,6 @@ void CGameRemoteConfig::SaveDownloadState() {
 }
 
 std::string CGameRemoteConfig::ReadDownloadState(std::string key) {
-    std::ifstream in(StatePath(), std::ios::binary);
+    std::istringstream in(ReadStateFile());
     return FindResumeStateValue(in, key);
 }

@@ -21,8 +21,11 @@ bool FitsResumeStateLine(const std::string& key, const std::string& value);
 std::string FormatResumeState(std::int64_t offset, std::int64_t total, const std::string& urlHash,
                               const std::string& validator);
 
+// "<install folder>/tempdownload.dat"
+std::string ResumeStatePath();
+
 // Sets the counters and the identity as this run's resume state and writes it to the file
-// before answering; false when the file could not be written. Serialised with every other
+// before answering; false (errno set) when the file could not be written. Serialised with every other
 // write of the file, so the file always shows the identity of the archive bytes.
 bool StoreDownloadState(std::int64_t offset, std::int64_t total, const std::string& urlHash,
                         const std::string& validator);

@@ -13,6 +13,8 @@ struct ConfigFetchLimits {
     long m_nConnectTimeoutSeconds = 15;
     // The fetch fails when fewer than 1 byte per second arrive for this long.
     long m_nStallSeconds = 30;
+    // ... and when it has not ended after this long, however the bytes trickle in.
+    long m_nTotalSeconds = 120;
 };
 
 // Fetches the remote configuration into g_mapRemoteConfig. On failure it has logged and

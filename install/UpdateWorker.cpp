@@ -5,6 +5,7 @@
 #include "app/ReportShapes.h"
 #include "foundation/Logger.h"
 #include "install/CGameRemoteConfig.h"
+#include "install/DownloadStop.h"
 #include "install/LauncherCopy.h"
 #include "install/UpdateSteps.h"
 #include "platform/FileCopy.h"
@@ -46,7 +47,7 @@ std::uint32_t CGameRemoteConfig::InitRemoteConfig(void* lpParameter) {
     }
     CWebDlg::InitWebBrower();
     if (RunVersionCheck()) {
-        if (!service.OnDownLoad(pMainDlg)) {
+        if (!service.OnDownLoad(pMainDlg) && !DownloadStop::GetInstance().StopRequested()) {
             ReportFailure("更新失败,请检查网络");
             Logger::GetInstance()->Error("download error", kWorkerName, __FILE__, __LINE__);
         }

@@ -13,8 +13,9 @@ namespace platform {
 
 namespace {
 
-// How long an abandoned sender may take to leave its transfer before it is left behind.
-constexpr std::chrono::milliseconds kAbandonWait{1000};
+// How long an abandoned sender may take to leave its transfer before it is left behind:
+// woken from its poll it leaves at once, and the exit must not outlast the grace by much.
+constexpr std::chrono::milliseconds kAbandonWait{100};
 constexpr const char* kUserAgent = "HttpRequestKit/1.0";
 
 size_t DiscardBody(char*, size_t size, size_t count, void*) { return size * count; }

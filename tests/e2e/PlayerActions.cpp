@@ -66,7 +66,15 @@ bool PressCloseButton(pid_t pid, std::chrono::seconds timeout) {
     if (!window) {
         return false;
     }
-    // The close button's 33 x 32 pixels stand at (1200, 22) of the 1280 x 725 window.
-    Run("xdotool mousemove --sync --window " + *window + " 1216 38 click 1");
+    PressCloseButtonOf(*window);
     return true;
+}
+
+std::optional<std::string> FindMainWindow(pid_t pid, std::chrono::seconds timeout) {
+    return WaitForWindow(pid, false, timeout);
+}
+
+void PressCloseButtonOf(const std::string& window) {
+    // The close button's 33 x 32 pixels stand at (1200, 22) of the 1280 x 725 window.
+    Run("xdotool mousemove --sync --window " + window + " 1216 38 click 1");
 }

@@ -20,3 +20,8 @@ bool MainWindowShows(pid_t pid, std::chrono::seconds timeout);
 // Clicks the close button of the launcher `pid`'s main window; false when the window did
 // not show within `timeout`.
 bool PressCloseButton(pid_t pid, std::chrono::seconds timeout);
+
+// The main window of `pid` (an X window id), or nullopt when none showed within `timeout`;
+// and the click on its close button, for a test that must press it at a chosen moment.
+std::optional<std::string> FindMainWindow(pid_t pid, std::chrono::seconds timeout);
+void PressCloseButtonOf(const std::string& window);

@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -25,7 +26,6 @@ std::string ReadLog() {
     return text.str();
 }
 
-// Lines reach the file when the stream is flushed; closing is the only flush the log offers.
 std::string CloseAndRead() {
     Logger::GetInstance()->Close();
     return ReadLog();
@@ -124,18 +124,55 @@ TEST(Logger, WithoutHomeTheLogLiesBelowThePasswordDatabaseHome) {
     EXPECT_EQ(Logger::LogFolder(), std::string(user->pw_dir) + "/.local/state");
 }
 
-TEST(Logger, TheLogIsNotInheritedByStartedPrograms) {
+// A launcher killed, or crashed, right after a line keeps that line and every one before.
+TEST(Logger, EveryLineIsOnDiskAsSoonAsItIsLogged) {
+    Logger::GetInstance()->Info("parent", "F::G", __FILE__, 1);
+    EXPECT_NE(ReadLog().find("] parent\n"), std::string::npos);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (int i = 0; i < 500; ++i) {
+            Logger::GetInstance()->Info(std::string(100, 'k'), "F::G", __FILE__, i);
+        }
+        Logger::GetInstance()->Error("last words", "F::G", __FILE__, 500);
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::istringstream lines(ReadLog());
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+    }
+    EXPECT_EQ(count, 502);
+    EXPECT_TRUE(ReadLog().ends_with("[last words]\n"));
+}
+
+// A second launcher opens the same file with truncation: the running one's next line goes
+// to the new start, never behind a run of NUL bytes.
+TEST(Logger, TruncatedByAnotherOpenerTheLogHoldsNoHole) {
+    Logger::GetInstance()->Info(std::string(5000, 'o'), "F::G", __FILE__, 1);
+    std::ofstream(LogPath(), std::ios::trunc).close();
+    Logger::GetInstance()->Info("after the truncation", "F::G", __FILE__, 2);
+    const std::string log = ReadLog();
+    EXPECT_EQ(log.find('\0'), std::string::npos);
+    EXPECT_TRUE(log.starts_with("[")) << log.substr(0, 40);
+    EXPECT_TRUE(log.ends_with("] after the truncation\n"));
+}
+
+TEST(Logger, TheFileIsNotInheritedByStartedPrograms) {
     Logger::GetInstance()->Info("open", "F::G", __FILE__, 1);
+    const std::filesystem::path log = std::filesystem::canonical(LogPath());
     int found = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         std::error_code ec;
-        if (std::filesystem::read_symlink(entry.path(), ec) != LogPath()) {
-            continue;
+        if (std::filesystem::read_symlink(entry.path(), ec) == log) {
+            ++found;
+            const int fd = std::stoi(entry.path().filename().string());
+            EXPECT_TRUE(::fcntl(fd, F_GETFD) & FD_CLOEXEC);
         }
-        ++found;
-        const int fd = std::stoi(entry.path().filename().string());
-        EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
     }
     EXPECT_EQ(found, 1);
-    Logger::GetInstance()->Close();
 }

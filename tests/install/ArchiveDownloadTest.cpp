@@ -144,18 +144,45 @@ TEST_F(ArchiveDownload, FailedTransferReportsAndKeepsNothingOfTheAnswer) {
     const std::vector<std::string> reports = TakeReports();
     ASSERT_GE(reports.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(reports.end() - 2, reports.end()), kFailureReport);
-    EXPECT_EQ(DownloadLines().back(), " download is error!");
+    const std::vector<std::string> lines = DownloadLines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{" download is error!", "[res:23, httpStatusCode:404]"}));
     ASSERT_TRUE(m_server.Loopback().WaitForRequests(4, 5000));
     const std::vector<std::string> seen = ReportsSeen(m_server.Loopback());
     EXPECT_TRUE(seen.back().starts_with("error_msg=game%20download%20failed")) << seen.back();
 }
 
-TEST_F(ArchiveDownload, ArchiveThatFailsToExtractStaysForTheNextRun) {
-    m_server.SetArchive("not a zip at all", "\"bad\"");
-    EXPECT_EQ(Download(), 0);
-    EXPECT_EQ(ReadFile(Archive()), "not a zip at all");
-    CGameRemoteConfig::GetInstance()->SaveDownloadState();
-    EXPECT_TRUE(ReadFile(State()).starts_with("offset=16\ntotalSize=16\n"));
+// A complete archive that does not extract (cut or damaged on the way, or by a fault
+// since mended on the server) is never taken for finished again: the next run fetches it.
+TEST_F(ArchiveDownload, ArchiveThatFailsToExtractIsFetchedAgainOnTheNextRun) {
+    const std::string bad = "not a zip at all";
+    const std::string url = m_server.ArchiveUrl() + "?ditch=pelisand&v=1.2.3.4&again=1.2.3.4";
+    for (const bool badOnDisk : {false, true}) {
+        SCOPED_TRACE(badOnDisk ? "complete on disk from an earlier run" : "downloaded in this run");
+        BeginLauncherRun();
+        m_server.SetArchive(bad, "\"zip1\"");
+        if (badOnDisk) {
+            WriteFile(Archive(), bad);
+            WriteFile(State(), FormatResumeState(static_cast<std::int64_t>(bad.size()),
+                                                 static_cast<std::int64_t>(bad.size()), HashDownloadUrl(url),
+                                                 "\"zip1\""));
+            BeginLauncherRun();
+        }
+        const std::size_t requestsBefore = m_server.ArchiveRequests().size();
+        EXPECT_EQ(Download(), 0);
+        EXPECT_EQ(m_server.ArchiveRequests().size(), requestsBefore + (badOnDisk ? 0 : 1));
+        EXPECT_FALSE(fs::exists(Archive()));
+        CGameRemoteConfig::GetInstance()->SaveDownloadState();
+        EXPECT_EQ(ReadFile(State()), "offset=0\ntotalSize=0\n");
+
+        BeginLauncherRun();
+        m_server.SetArchive(m_zip, "\"zip1\"");
+        ASSERT_EQ(Download(), 1);
+        EXPECT_EQ(m_server.ArchiveRequests().back().range, "");
+        EXPECT_EQ(ReadFile(m_client + "/vk/vk.exe"), "game");
+        fs::remove_all(m_client + "/vk");
+    }
 }
 
 TEST_F(ArchiveDownload, StepFailuresBeforeTheTransferLogTheirError) {

@@ -97,11 +97,13 @@ TEST_F(ArchiveTransferTest, InterruptedDownloadResumesWithRangeAndIfRange) {
     EXPECT_NE(CloseAndReadLog().find(fmt::format("] 断点续传开始: {}/{}\n", kHalf, kSize)), std::string::npos);
 }
 
+// Without a usable validator the download still resumes, without If-Range: the answer's
+// total must then match the saved one.
 TEST_F(ArchiveTransferTest, ValidatorSentBackIsTheOneTheServerGave) {
     struct Case {
         const char* etag;
         const char* lastModified;
-        const char* ifRange;  // empty: the download starts over
+        const char* ifRange;  // empty: none sent
     };
     const std::vector<Case> cases = {
         {"\"strong\"", "Wed, 21 Oct 2015 07:28:00 GMT", "\"strong\""},
@@ -120,7 +122,7 @@ TEST_F(ArchiveTransferTest, ValidatorSentBackIsTheOneTheServerGave) {
         EXPECT_TRUE(SameBytes(OnDisk(), m_archive)) << c.etag;
         const ArchiveServer::Seen last = m_server.ArchiveRequests().back();
         EXPECT_EQ(last.ifRange, c.ifRange) << c.etag;
-        EXPECT_EQ(last.range, *c.ifRange ? fmt::format("bytes={}-", kHalf) : "") << c.etag;
+        EXPECT_EQ(last.range, fmt::format("bytes={}-", kHalf)) << c.etag;
     }
 }
 
@@ -245,7 +247,10 @@ TEST_F(ArchiveTransferTest, SavedStateAndFileOnDiskMustAgreeBeforeAResume) {
         {"state of an older launcher", FormatResumeState(kHalf, kSize, "", ""), kHalf, "", 0},
         {"state of another address", FormatResumeState(kHalf, kSize, HashDownloadUrl(m_url + "x"), kEtag),
          kHalf, "", 0},
-        {"state without validator", FormatResumeState(kHalf, kSize, hash, ""), kHalf, "", 0},
+        {"state without validator", FormatResumeState(kHalf, kSize, hash, ""), kHalf, "", kHalf},
+        {"state without validator or total", FormatResumeState(kHalf, 0, hash, ""), kHalf, "", 0},
+        {"state without validator, total smaller than the file", FormatResumeState(kHalf, kHalf - 1, hash, ""),
+         kHalf, "", 0},
         {"validator with a control character",
          FormatResumeState(kHalf, kSize, hash, "") + "validator=\"v1\"\rX-Injected: 1\n", kHalf, "", 0},
         {"garbage numbers", "offset=abc\ntotalSize=-x\nurlSha256=" + hash + "\nvalidator=" + kEtag + "\n",
@@ -338,4 +343,79 @@ TEST_F(ArchiveTransferTest, StalledTransferFailsAndTheNextRunResumes) {
     EXPECT_EQ(Run(m_url).outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED);
     EXPECT_EQ(LastRange(), fmt::format("bytes={}-", kHalf));
     EXPECT_TRUE(SameBytes(OnDisk(), m_archive));
+}
+
+// Partial answers without a total, or ending before the archive does, are taken when they
+// fit the saved archive; the run asks on until the archive is whole.
+TEST_F(ArchiveTransferTest, ShortOrTotallessRangesCompleteTheArchiveInOneRun) {
+    struct Case {
+        const char* what;
+        const char* etag;
+        bool unknownTotal;
+        std::int64_t maxRange;
+        std::size_t requests;  // of the second run
+        bool resumes;
+    };
+    constexpr std::int64_t kEighth = kSize / 8;
+    const std::vector<Case> cases = {
+        {"total unknown", "\"v1\"", true, -1, 1, true},
+        {"ranges end early", "\"v1\"", false, kEighth, 4, true},
+        {"both", "\"v1\"", true, kEighth, 4, true},
+        {"ranges end early, no validator", "", false, kEighth, 4, true},
+        // Nothing then ties the answer to the saved archive: the file starts over.
+        {"total unknown, no validator", "", true, -1, 2, false},
+    };
+    Start();
+    for (const Case& c : cases) {
+        std::filesystem::remove(ArchivePath());
+        std::filesystem::remove(StatePath());
+        m_server.SetArchive(m_archive, c.etag);
+        m_server.SetUnknownTotalInRanges(false);
+        m_server.SetMaxRangeLength(-1);
+        RunInterruptedAt(kHalf);
+        m_server.SetUnknownTotalInRanges(c.unknownTotal);
+        m_server.SetMaxRangeLength(c.maxRange);
+        const std::size_t before = m_server.ArchiveRequests().size();
+        const DownloadRunResult run = Run(m_url);
+        EXPECT_EQ(run.outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED) << c.what;
+        EXPECT_TRUE(SameBytes(OnDisk(), m_archive)) << c.what;
+        const std::vector<ArchiveServer::Seen> requests = m_server.ArchiveRequests();
+        ASSERT_EQ(requests.size() - before, c.requests) << c.what;
+        EXPECT_EQ(requests[before].range, fmt::format("bytes={}-", kHalf)) << c.what;
+        const std::int64_t lastFrom = c.requests == 1 ? kHalf : kSize - kEighth;
+        EXPECT_EQ(requests.back().range, c.resumes ? fmt::format("bytes={}-", lastFrom) : "") << c.what;
+        EXPECT_EQ(ReadFileBytes(StatePath()).substr(0, 30),
+                  fmt::format("offset={0}\ntotalSize={0}\n", kSize).substr(0, 30))
+            << c.what;
+    }
+}
+
+TEST_F(ArchiveTransferTest, WithoutValidatorsAnArchiveOfAnotherSizeStartsOver) {
+    Start();
+    m_server.SetArchive(m_archive, "");
+    RunInterruptedAt(kHalf);
+    const std::string changed = MakeArchiveBytes(kSize + 4096, 4);
+    m_server.SetArchive(changed, "");
+    const std::size_t before = m_server.ArchiveRequests().size();
+    EXPECT_EQ(Run(m_url).outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED);
+    EXPECT_TRUE(SameBytes(OnDisk(), changed));
+    const std::vector<ArchiveServer::Seen> requests = m_server.ArchiveRequests();
+    ASSERT_EQ(requests.size() - before, 2u);
+    EXPECT_EQ(requests[before].range, fmt::format("bytes={}-", kHalf));
+    EXPECT_EQ(requests[before].ifRange, "");
+    EXPECT_EQ(requests.back().range, "");
+}
+
+// A folder in the resume state's place cannot be written or read: the cause is logged and
+// the archive still comes, whole, on every run.
+TEST_F(ArchiveTransferTest, FolderInTheResumeStatesPlaceIsLoggedAndTheArchiveStillComes) {
+    Start();
+    std::filesystem::create_directory(StatePath());
+    RunInterruptedAt(kHalf);
+    const DownloadRunResult run = Run(m_url);
+    EXPECT_EQ(run.outcome, ArchiveTransfer::ARCHIVE_DOWNLOADED);
+    EXPECT_EQ(LastRange(), "");
+    EXPECT_TRUE(SameBytes(OnDisk(), m_archive));
+    EXPECT_TRUE(std::filesystem::is_directory(StatePath()));
+    EXPECT_NE(CloseAndReadLog().find("][" + StatePath() + ": Is a directory]\n"), std::string::npos);
 }

@@ -4,10 +4,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
+#include "install/ArchiveFile.h"
 #include "install/ArchiveTransfer.h"
 #include "install/CGameRemoteConfig.h"
+#include "install/DownloadStop.h"
 #include "install/InstallState.h"
+#include "support/FileBytes.h"
 #include "support/RecordingWindow.h"
 #include "support/TempDir.h"
 
@@ -66,15 +70,45 @@ TEST(DownloadWrite, WithoutFileTheBlockIsRefused) {
     EXPECT_EQ(CGameRemoteConfig::OnWriteFileData(block, 1, sizeof block, &noFile), 0u);
 }
 
-TEST(DownloadWrite, WritesTheWholeBlock) {
+TEST(DownloadWrite, BlocksGoToTheirOffsetsWithoutBuffering) {
     TempDir folder;
     const std::string path = folder.Path() + "/vk.zip";
+    WriteFileBytes(path, "0123456789");
+    ArchiveFile archive;
+    ASSERT_TRUE(archive.Open(path));
+    EXPECT_EQ(archive.Size(), 10);
+    archive.SetWritePosition(4);
     DownloadFileData data;
-    data.m_pFile = std::fopen(path.c_str(), "ab");
-    ASSERT_NE(data.m_pFile, nullptr);
-    const std::string block = "PK\x03\x04 and more";
-    EXPECT_EQ(CGameRemoteConfig::OnWriteFileData(const_cast<char*>(block.data()), 1, block.size(), &data),
-              block.size());
-    std::fclose(data.m_pFile);
-    EXPECT_EQ(std::filesystem::file_size(path), block.size());
+    data.m_pFile = &archive;
+    std::string block = "abc";
+    EXPECT_EQ(CGameRemoteConfig::OnWriteFileData(block.data(), 1, block.size(), &data), block.size());
+    // On disk at once, before any close.
+    EXPECT_EQ(ReadFileBytes(path), "0123abc789");
+    block = "defghi";
+    EXPECT_EQ(CGameRemoteConfig::OnWriteFileData(block.data(), 1, block.size(), &data), block.size());
+    EXPECT_EQ(ReadFileBytes(path), "0123abcdefghi");
+    EXPECT_EQ(archive.WritePosition(), 13);
+}
+
+TEST(DownloadWrite, StopAfterTheCloseRefusesBlocksAndEndsTheTransfer) {
+    TempDir folder;
+    ArchiveFile archive;
+    ASSERT_TRUE(archive.Open(folder.Path() + "/vk.zip"));
+    DownloadFileData data;
+    data.m_pFile = &archive;
+    ASSERT_TRUE(DownloadStop::GetInstance().BeginTransfer());
+    std::thread transfer([] {
+        // What a transfer sees once the close asked for the stop, then its end.
+        while (CGameRemoteConfig::OnDownloadProgress(nullptr, 0, 0, 0, 0) == 0) {
+            std::this_thread::yield();
+        }
+        DownloadStop::GetInstance().EndTransfer();
+    });
+    EXPECT_TRUE(DownloadStop::GetInstance().StopAndWait(std::chrono::seconds(60)));
+    transfer.join();
+    char block[16] = {};
+    EXPECT_EQ(CGameRemoteConfig::OnWriteFileData(block, 1, sizeof block, &data), 0u);
+    EXPECT_EQ(archive.Size(), 0);
+    EXPECT_FALSE(DownloadStop::GetInstance().BeginTransfer());
+    DownloadStop::GetInstance().Reset();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -161,3 +162,32 @@ TEST_F(InstallSteps, EveryBadArchiveEndsInTheFailureReport) {
 }
 
 }  // namespace
+
+// The version file is complete on disk before the archive goes, so an end between the two
+// never costs a second download of an archive whose files are all in place.
+TEST_F(InstallSteps, VersionFileIsWrittenBeforeTheArchiveIsDeleted) {
+    WriteTestZip(m_archive, {{"vk/", ""}, {"vk/vk.exe", "game"}});
+    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    const int clientWatch = ::inotify_add_watch(watcher, m_client.c_str(), IN_CLOSE_WRITE);
+    const int installWatch = ::inotify_add_watch(watcher, m_install.c_str(), IN_DELETE);
+    ASSERT_GE(clientWatch, 0);
+    ASSERT_GE(installWatch, 0);
+    ASSERT_EQ(Install(), 1);
+
+    // One inotify instance reports the events of both folders in the order they happened.
+    std::vector<std::string> events;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t got; (got = ::read(watcher, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            const std::string name = event->len ? event->name : "";
+            if (name == "game_client_version.txt" || name == "vk.zip") {
+                events.push_back(name);
+            }
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watcher);
+    EXPECT_EQ(events, (std::vector<std::string>{"game_client_version.txt", "vk.zip"}));
+}

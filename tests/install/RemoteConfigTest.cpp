@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/EndpointAddress.h"
+#include "install/ArchiveTransfer.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
 #include "install/RemoteConfigResponse.h"
@@ -195,4 +196,81 @@ TEST(TextConversion, Utf8PassesUnchangedUpToTheFirstZero) {
         EXPECT_EQ(CGameRemoteConfig::StringToCString(text), expected);
         EXPECT_EQ(CGameRemoteConfig::CStringToString(text), expected);
     }
+}
+
+// The fetch has the archive download's limits: http and https only, the same redirect cap,
+// a body cap, a time limit.
+TEST_F(RemoteConfigFetch, RedirectsStayOnHttpAndEndAtTheCap) {
+    HangingServer ftp;
+    const std::string ftpTarget = "ftp" + ftp.BaseUrl().substr(4) + "/config";
+    std::atomic<bool> toFtp = false;
+    m_server.Server().Get(kConfigPath, [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(toFtp ? ftpTarget : "/loop");
+    });
+    m_server.Server().Get("/loop", [](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect("/loop");
+    });
+    EXPECT_FALSE(RunConfigurationStep(m_window.Dialog()));
+    const std::size_t loopRequests = m_server.Requests().size();
+    EXPECT_EQ(loopRequests, 1u + ArchiveTransfer::kMaxRedirects);
+
+    toFtp = true;
+    EXPECT_FALSE(RunConfigurationStep(m_window.Dialog()));
+    // The last request of this fetch reached the server: nothing went on to the ftp port.
+    ASSERT_TRUE(m_server.WaitForRequests(loopRequests + 1, 5000));
+    EXPECT_EQ(ftp.AcceptedCount(), 0);
+    const std::string log = CloseAndReadLog();
+    EXPECT_NE(log.find("[res:47, httpStatusCode:302]"), std::string::npos) << log;
+    EXPECT_NE(log.find("[res:1, httpStatusCode:302]"), std::string::npos) << log;
+}
+
+TEST_F(RemoteConfigFetch, BodyAboveOneMebibyteFailsTheFetch) {
+    struct Case {
+        std::size_t size;
+        bool chunked;
+        bool accepted;
+    };
+    const std::size_t cap = RemoteConfigResponse::kMaxBodySize;
+    std::atomic<std::size_t> size = 0;
+    std::atomic<bool> chunked = false;
+    m_server.Server().Get(kConfigPath, [&](const httplib::Request&, httplib::Response& res) {
+        std::string body = "EntryUrl=big\n" + std::string(size - 13, 'x');
+        if (!chunked) {
+            res.set_content(body, "text/plain");
+            return;
+        }
+        res.set_chunked_content_provider("text/plain", [body](std::size_t, httplib::DataSink& sink) {
+            for (std::size_t at = 0; at < body.size(); at += 65536) {
+                sink.write(body.data() + at, std::min<std::size_t>(65536, body.size() - at));
+            }
+            sink.done();
+            return true;
+        });
+    });
+    for (const Case& c : {Case{cap, false, true}, Case{cap, true, true}, Case{cap + 1, false, false},
+                          Case{cap + 1, true, false}, Case{64 * cap, true, false}}) {
+        size = c.size;
+        chunked = c.chunked;
+        g_mapRemoteConfig.clear();
+        EXPECT_EQ(RunConfigurationStep(m_window.Dialog()), c.accepted) << c.size << " chunked " << c.chunked;
+        EXPECT_EQ(g_mapRemoteConfig.count("EntryUrl"), c.accepted ? 1u : 0u) << c.size;
+    }
+    EXPECT_NE(CloseAndReadLog().find("[res:23, httpStatusCode:200]"), std::string::npos);
+}
+
+TEST_F(RemoteConfigFetch, TrickleThatNeverEndsFailsAtTheTimeLimit) {
+    std::atomic<bool> stop = false;
+    m_server.Server().Get(kConfigPath, [&stop](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [&stop](std::size_t, httplib::DataSink& sink) {
+            while (!stop && sink.write("a", 1)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            return false;
+        });
+    });
+    ConfigFetchLimits limits;
+    limits.m_nTotalSeconds = 2;
+    EXPECT_FALSE(RunConfigurationStep(m_window.Dialog(), limits));
+    stop = true;
+    EXPECT_NE(CloseAndReadLog().find("[res:28, httpStatusCode:200]"), std::string::npos);
 }

@@ -188,12 +188,12 @@ TEST_F(UpdateWorkerRoad, FailedDownloadShowsFailureTwice) {
     EXPECT_NE(CloseAndReadLog().find("][download error]\n"), std::string::npos);
 }
 
-TEST_F(UpdateWorkerRoad, FailedExtractionKeepsTheArchiveAndEndsOnTheNetworkText) {
+TEST_F(UpdateWorkerRoad, FailedExtractionDropsTheArchiveAndEndsOnTheNetworkText) {
     ServeConfig("ClientMiniUpdateVersion=1.0.0.1\n");
     m_server.SetArchive("not a zip archive" + MakeArchiveBytes(300000, 9), "\"bad\"");
     EXPECT_EQ(RunWorker(), (std::vector<std::string>{"page", "download", "failure: 解压失败",
                                                      "failure: 更新失败,请检查网络"}));
-    EXPECT_TRUE(fs::exists(ArchivePath()));
+    EXPECT_FALSE(fs::exists(ArchivePath()));
     EXPECT_FALSE(fs::exists(VersionPath()));
     EXPECT_FALSE(fs::exists(LauncherCopy()));
     EXPECT_NE(CloseAndReadLog().find("][download error]\n"), std::string::npos);

@@ -111,6 +111,16 @@ void ArchiveServer::SetIgnoreIfRange(bool ignore) {
     m_settings.ignoreIfRange = ignore;
 }
 
+void ArchiveServer::SetUnknownTotalInRanges(bool unknown) {
+    std::lock_guard lock(m_mutex);
+    m_settings.unknownTotalInRanges = unknown;
+}
+
+void ArchiveServer::SetMaxRangeLength(std::int64_t bytes) {
+    std::lock_guard lock(m_mutex);
+    m_settings.maxRangeLength = bytes;
+}
+
 void ArchiveServer::SetErrorStatus(int status, std::string body) {
     std::lock_guard lock(m_mutex);
     m_settings.errorStatus = status;
@@ -175,9 +185,13 @@ void ArchiveServer::Serve(const httplib::Request& request, httplib::Response& re
             return;
         }
         last = (last < 0 || last >= size) ? size - 1 : last;
+        if (settings.maxRangeLength > 0) {
+            last = std::min(last, first + settings.maxRangeLength - 1);
+        }
         response.status = 206;
-        response.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
-                                                 std::to_string(last) + "/" + std::to_string(size));
+        response.set_header("Content-Range",
+                            "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
+                                (settings.unknownTotalInRanges ? std::string("*") : std::to_string(size)));
     } else {
         first = 0;
         last = size - 1;

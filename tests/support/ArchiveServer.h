@@ -1,7 +1,8 @@
 // A download server on 127.0.0.1 serving one archive at "/vk.zip" the way a download
 // server does: byte ranges (206, 416), an ETag and a Last-Modified checked against
 // If-Range. On request it misbehaves as servers do: ignores ranges or If-Range, answers
-// with an error page, drops or stalls the connection after some bytes, sends slowly.
+// ranges short or without their total, answers with an error page, drops or stalls the
+// connection after some bytes, sends slowly.
 // Settings may change between requests; an answer keeps the archive it started with.
 #pragma once
 
@@ -34,6 +35,10 @@ public:
     void ServeFile(const std::string& path, std::string etag);
     void SetIgnoreRanges(bool ignore);
     void SetIgnoreIfRange(bool ignore);
+    // Partial answers name no total ("bytes first-last/*").
+    void SetUnknownTotalInRanges(bool unknown);
+    // Partial answers carry at most this many bytes, ending before the archive does; -1: no cap.
+    void SetMaxRangeLength(std::int64_t bytes);
     // Every answer is this status with this body; 0 serves the archive again.
     void SetErrorStatus(int status, std::string body = "");
     // After this many body bytes of an answer the connection is closed, or held open
@@ -57,6 +62,8 @@ private:
         std::string lastModified;
         bool ignoreRanges = false;
         bool ignoreIfRange = false;
+        bool unknownTotalInRanges = false;
+        std::int64_t maxRangeLength = -1;
         int errorStatus = 0;
         std::string errorBody;
         std::int64_t dropAfter = -1;

@@ -5,10 +5,12 @@
 
 #include "app/CWebApp.h"
 #include "install/ArchiveFile.h"
+#include "install/DownloadStop.h"
 #include "install/InstallState.h"
 #include "install/UpdateSteps.h"
 
 void BeginLauncherRun() {
+    DownloadStop::GetInstance().Reset();
     LoadResumeState();
     std::lock_guard counters(g_csDownloadCounters);
     g_downloadedSize = 0;
@@ -25,7 +27,7 @@ DownloadRunResult TransferArchive(const std::string& url, long stallSeconds) {
         return run;
     }
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-    ArchiveTransfer transfer(curl.get(), archive.Get(), url, nullptr);
+    ArchiveTransfer transfer(curl.get(), archive, url, nullptr);
     transfer.SetStallSeconds(stallSeconds);
     run.outcome = transfer.Run();
     run.result = transfer.Result();
