@@ -4,6 +4,8 @@
 
 #include <gtk/gtk.h>
 
+#include <future>
+
 #include "app/CWebApp.h"
 #include "app/CWebCDlg.h"
 #include "app/controls/PngResource.h"
@@ -19,6 +21,11 @@ constexpr int kPictureWidth = 1280;
 constexpr int kPictureHeight = 725;
 
 }  // namespace
+
+struct CWebDlg::ImageDecodes {
+    std::future<PngImage> picture;
+    std::future<PixbufPtr> icon;
+};
 
 CWebDlg::CWebDlg() = default;
 
@@ -43,6 +50,11 @@ int CWebDlg::DoModal() {
 }
 
 void CWebDlg::OnCreate() {
+    // Decoded on the UI thread, the two would hold up the window's first show.
+    PrepareResources();
+    m_pDecodes = std::make_unique<ImageDecodes>();
+    m_pDecodes->picture = std::async(std::launch::async, [] { return LoadPngFromResource(kPictureId); });
+    m_pDecodes->icon = std::async(std::launch::async, [] { return LoadIconFromResource(kIconId); });
     m_hWnd = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(m_hWnd);
     gtk_window_set_title(window, g_strGameName.c_str());
@@ -63,6 +75,12 @@ void CWebDlg::OnCreate() {
                              cairo_set_source_rgba(cr, 0, 0, 0, 0);
                          }
                          cairo_paint(cr);
+                         if (self->m_pDecodes->icon.valid() && self->m_iconSource == 0) {
+                             self->m_iconSource = g_idle_add(+[](gpointer data) {
+                                 static_cast<CWebDlg*>(data)->OnFirstFrame();
+                                 return G_SOURCE_REMOVE;
+                             }, self);
+                         }
                          return FALSE;
                      }),
                      this);
@@ -88,10 +106,7 @@ void CWebDlg::OnCreate() {
 }
 
 void CWebDlg::OnInitDialog() {
-    if (PixbufPtr icon = LoadIconFromResource(kIconId)) {
-        gtk_window_set_icon(GTK_WINDOW(m_hWnd), icon.get());
-    }
-    m_imgBackground = LoadPngFromResource(kPictureId).release();
+    m_imgBackground = m_pDecodes->picture.get().release();
     UpdateLayered();
     m_pWebCDlg->CreateButtons();
     gtk_widget_show(m_pWebCDlg->GetSafeHwnd());
@@ -101,6 +116,19 @@ void CWebDlg::OnInitDialog() {
     theApp.SetQuitHook([this] { EndDialog(IDCANCEL); });
     g_progressChannel.Open(this);
     theApp.StartRemoteConfigThread();
+    // The map request goes out first; then the page's process starts while the worker
+    // fetches the configuration, instead of at the navigation.
+    gdk_display_flush(gtk_widget_get_display(m_hWnd));
+    m_pWebCDlg->m_browser.Prewarm();
+}
+
+void CWebDlg::OnFirstFrame() {
+    m_iconSource = 0;
+    // Setting it makes every size the window manager may ask for: work the first frame
+    // need not wait for.
+    if (PixbufPtr icon = m_pDecodes->icon.get()) {
+        gtk_window_set_icon(GTK_WINDOW(m_hWnd), icon.get());
+    }
 }
 
 void CWebDlg::UpdateLayered() {
@@ -154,6 +182,10 @@ void CWebDlg::OnBnClickedCancel() { theApp.Quit(); }
 void CWebDlg::OnDestroy() {
     g_progressChannel.Close();
     theApp.SetQuitHook(nullptr);
+    if (m_iconSource != 0) {
+        g_source_remove(m_iconSource);
+        m_iconSource = 0;
+    }
     // No wake-up can be posted after Close; one still pending must not outlive the window.
     g_idle_remove_by_data(this);
     CGameRemoteConfig::GetInstance()->SaveDownloadState();
@@ -162,10 +194,11 @@ void CWebDlg::OnDestroy() {
 
 bool CWebDlg::PostProgressWake() {
     // Called under the channel's lock, from any thread; the handler runs on the UI thread.
-    const guint source = g_idle_add(+[](gpointer data) {
+    const int priority = m_bNavigated ? G_PRIORITY_DEFAULT_IDLE : G_PRIORITY_DEFAULT;
+    const guint source = g_idle_add_full(priority, +[](gpointer data) {
         static_cast<CWebDlg*>(data)->OnProgressRequest();
         return G_SOURCE_REMOVE;
-    }, this);
+    }, this, nullptr);
     return source != 0;
 }
 
@@ -186,6 +219,7 @@ void CWebDlg::OnProgressRequest() {
             break;
         case PROGRESS_INIT_WEB_BROWER:
             m_pWebCDlg->InitWebBrower();
+            m_bNavigated = true;
             break;
         case PROGRESS_SET_READY:
             m_pWebCDlg->SetReady();
