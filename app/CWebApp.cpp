@@ -41,8 +41,15 @@ bool CWebApp::CheckSingleInstance() {
 
 void CWebApp::SetProcessList(const platform::ProcessList* list) { m_pProcessList = list; }
 
+namespace {
+
+constexpr const char* kGameExeFile = "vk.exe";
+
+}  // namespace
+
 bool CWebApp::IsGameRunning() {
-    static const platform::ProcessList systemList;
+    // Only the game's file is looked at closely; every other process costs one link read.
+    static const platform::ProcessList systemList(kGameExeFile);
     const platform::ProcessList& list = m_pProcessList ? *m_pProcessList : systemList;
     std::vector<platform::ProcessEntry> processes;
     if (!list.Snapshot(&processes)) {
@@ -54,7 +61,7 @@ bool CWebApp::IsGameRunning() {
     // copy in the install folder included), must never refuse itself.
     const pid_t self = ::getpid();
     for (const platform::ProcessEntry& process : processes) {
-        if (process.exeFile == "vk.exe" && process.pid != self) {
+        if (process.exeFile == kGameExeFile && process.pid != self) {
             return true;
         }
     }

@@ -142,6 +142,15 @@ GtkWidget* CWebBrowser2::Create(const std::string& programPath, NewWindowHandler
 
 GtkWidget* CWebBrowser2::GetWidget() const { return GTK_WIDGET(m_pView); }
 
+void CWebBrowser2::Prewarm() {
+    // A view starts its web process at the first thing it asks of it; an empty script in
+    // the empty initial document is the least that can be asked.
+    if (m_pView) {
+        webkit_web_view_evaluate_javascript(m_pView, "", 0, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr);
+    }
+}
+
 void CWebBrowser2::Navigate(const std::string& address) {
     if (m_pView) {
         webkit_web_view_load_uri(m_pView, address.c_str());

@@ -29,6 +29,9 @@ public:
     GtkWidget* GetWidget() const;
 
     void Navigate(const std::string& address);
+    // Starts the page's web process ahead of the first navigation, which then need not
+    // wait for it. Loads nothing and changes nothing the page sees.
+    void Prewarm();
 
 private:
     WebKitWebView* m_pView = nullptr;

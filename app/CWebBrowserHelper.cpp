@@ -12,6 +12,7 @@
 #include "foundation/SystemInfo.h"
 #include "install/CGameRemoteConfig.h"
 #include "platform/Registry.h"
+#include "platform/RegistrySession.h"
 
 namespace {
 
@@ -98,7 +99,12 @@ CWebBrowserHelper* CWebBrowserHelper::GetInstance() {
 
 CWebBrowserHelper::CWebBrowserHelper() { g_strExeName = GetExeName(); }
 
-void CWebBrowserHelper::FixBrowserVersion() { FixBrowserVersionForApp(GetExeName()); }
+void CWebBrowserHelper::FixBrowserVersion() {
+    // The step is on the start-up's path: its dozen registry calls share one open
+    // database per hive.
+    const platform::RegistrySession session;
+    FixBrowserVersionForApp(GetExeName());
+}
 
 void CWebBrowserHelper::FixBrowserVersionForApp(std::string appName) {
     FixBrowserVersionForAllRoots(std::move(appName), GetEmulationValue());

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <future>
 
 #include "app/CWebApp.h"
 #include "app/CWebCDlg.h"
@@ -35,6 +36,11 @@ void SaveResumeStateOnClose() {
 
 }  // namespace
 
+struct CWebDlg::ImageDecodes {
+    std::future<PngImage> picture;
+    std::future<PixbufPtr> icon;
+};
+
 CWebDlg::CWebDlg() = default;
 
 CWebDlg::~CWebDlg() {
@@ -58,6 +64,11 @@ int CWebDlg::DoModal() {
 }
 
 void CWebDlg::OnCreate() {
+    // Decoded on the UI thread, the two would hold up the window's first show.
+    PrepareResources();
+    m_pDecodes = std::make_unique<ImageDecodes>();
+    m_pDecodes->picture = std::async(std::launch::async, [] { return LoadPngFromResource(kPictureId); });
+    m_pDecodes->icon = std::async(std::launch::async, [] { return LoadIconFromResource(kIconId); });
     m_hWnd = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(m_hWnd);
     gtk_window_set_title(window, g_strGameName.c_str());
@@ -78,6 +89,12 @@ void CWebDlg::OnCreate() {
                              cairo_set_source_rgba(cr, 0, 0, 0, 0);
                          }
                          cairo_paint(cr);
+                         if (self->m_pDecodes->icon.valid() && self->m_iconSource == 0) {
+                             self->m_iconSource = g_idle_add(+[](gpointer data) {
+                                 static_cast<CWebDlg*>(data)->OnFirstFrame();
+                                 return G_SOURCE_REMOVE;
+                             }, self);
+                         }
                          return FALSE;
                      }),
                      this);
@@ -103,10 +120,7 @@ void CWebDlg::OnCreate() {
 }
 
 void CWebDlg::OnInitDialog() {
-    if (PixbufPtr icon = LoadIconFromResource(kIconId)) {
-        gtk_window_set_icon(GTK_WINDOW(m_hWnd), icon.get());
-    }
-    m_imgBackground = LoadPngFromResource(kPictureId).release();
+    m_imgBackground = m_pDecodes->picture.get().release();
     UpdateLayered();
     m_pWebCDlg->CreateButtons();
     gtk_widget_show(m_pWebCDlg->GetSafeHwnd());
@@ -116,6 +130,19 @@ void CWebDlg::OnInitDialog() {
     theApp.SetQuitHook([this] { EndDialog(IDCANCEL); });
     g_progressChannel.Open(this);
     theApp.StartRemoteConfigThread();
+    // The map request goes out first; then the page's process starts while the worker
+    // fetches the configuration, instead of at the navigation.
+    gdk_display_flush(gtk_widget_get_display(m_hWnd));
+    m_pWebCDlg->m_browser.Prewarm();
+}
+
+void CWebDlg::OnFirstFrame() {
+    m_iconSource = 0;
+    // Setting it makes every size the window manager may ask for: work the first frame
+    // need not wait for.
+    if (PixbufPtr icon = m_pDecodes->icon.get()) {
+        gtk_window_set_icon(GTK_WINDOW(m_hWnd), icon.get());
+    }
 }
 
 void CWebDlg::UpdateLayered() {
@@ -169,6 +196,10 @@ void CWebDlg::OnBnClickedCancel() { theApp.Quit(); }
 void CWebDlg::OnDestroy() {
     g_progressChannel.Close();
     theApp.SetQuitHook(nullptr);
+    if (m_iconSource != 0) {
+        g_source_remove(m_iconSource);
+        m_iconSource = 0;
+    }
     // No wake-up can be posted after Close; one still pending must not outlive the window.
     g_idle_remove_by_data(this);
     SaveResumeStateOnClose();
@@ -177,10 +208,23 @@ void CWebDlg::OnDestroy() {
 
 bool CWebDlg::PostProgressWake() {
     // Called under the channel's lock, from any thread; the handler runs on the UI thread.
-    const guint source = g_idle_add(+[](gpointer data) {
-        return static_cast<CWebDlg*>(data)->OnProgressRequest() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
-    }, this);
+    const guint source = g_idle_add_full(ProgressWakePriority(), +[](gpointer data) -> gboolean {
+        auto* dlg = static_cast<CWebDlg*>(data);
+        if (!dlg->OnProgressRequest()) {
+            return G_SOURCE_REMOVE;
+        }
+        // Requests left over go on at the priority of now: idle once the page is navigated.
+        if (g_source_get_priority(g_main_current_source()) == dlg->ProgressWakePriority()) {
+            return G_SOURCE_CONTINUE;
+        }
+        dlg->PostProgressWake();
+        return G_SOURCE_REMOVE;
+    }, this, nullptr);
     return source != 0;
+}
+
+int CWebDlg::ProgressWakePriority() const {
+    return m_bNavigated ? G_PRIORITY_DEFAULT_IDLE : G_PRIORITY_DEFAULT;
 }
 
 bool CWebDlg::OnProgressRequest() {
@@ -205,6 +249,7 @@ bool CWebDlg::OnProgressRequest() {
             break;
         case PROGRESS_INIT_WEB_BROWER:
             m_pWebCDlg->InitWebBrower();
+            m_bNavigated = true;
             break;
         case PROGRESS_SET_READY:
             m_pWebCDlg->SetReady();

@@ -9,6 +9,8 @@
 // the window is gone. The window performs them on the UI thread, oldest first.
 #pragma once
 
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include "app/IExternalCallTarget.h"
@@ -68,12 +70,23 @@ private:
     void UpdateLayered();
     // Performs the oldest queued requests; true when more wait for the next turn.
     bool OnProgressRequest();
+    int ProgressWakePriority() const;
     void OnBnClickedCancel();
     void OnDestroy();
+    void OnFirstFrame();
     cairo_region_t* CreateShapeRegion() const;
 
     GtkWidget* m_hWnd = nullptr;
     cairo_surface_t* m_imgBackground = nullptr;
     GMainLoop* m_pLoop = nullptr;
     int m_nResult = IDCANCEL;
+    // The picture and the icon, decoded on threads of their own while the UI thread
+    // builds the window.
+    struct ImageDecodes;
+    std::unique_ptr<ImageDecodes> m_pDecodes;
+    // Until the page is asked for, wake-ups run before drawing; afterwards behind it, so
+    // a stream of download reports never holds up the window's frames.
+    std::atomic<bool> m_bNavigated = false;
+    // The idle call that sets the icon once the first frame is drawn; 0 when none waits.
+    unsigned m_iconSource = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -15,11 +16,18 @@ struct ProcessEntry {
 
 class ProcessList {
 public:
+    ProcessList() = default;
+    // A list of only the processes that run a file named `onlyExeFile`: the others are
+    // passed over by that name alone, with nothing else about them read.
+    explicit ProcessList(std::string onlyExeFile) : m_onlyExeFile(std::move(onlyExeFile)) {}
     virtual ~ProcessList() = default;
 
     // Every process visible now; false when the list cannot be read. A process that ends
     // while the list is read may be missing from it.
     virtual bool Snapshot(std::vector<ProcessEntry>* processes) const;
+
+private:
+    std::string m_onlyExeFile;  // empty: every process
 };
 
 }  // namespace platform

@@ -33,6 +33,8 @@ GBytes* LookUp(const std::string& path) {
 
 }  // namespace
 
+void PrepareResources() { velkar_resources_get_resource(); }
+
 PngImage LoadPngFromResource(int id) {
     GBytes* bytes = LookUp(fmt::format("/velkar/png/{}", id));
     if (!bytes) {

@@ -19,6 +19,11 @@ struct GObjectRelease {
 };
 using PixbufPtr = std::unique_ptr<GdkPixbuf, GObjectRelease>;
 
+// Sets the embedded images up. GLib does that at their first use, and not safely while
+// another thread uses resources; call it on the UI thread before the loaders below run
+// on other threads, which they then may, several at once.
+void PrepareResources();
+
 // PNG resource `id`, decoded; null when there is no such resource or it is no PNG.
 PngImage LoadPngFromResource(int id);
 

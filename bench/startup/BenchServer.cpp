@@ -6,7 +6,6 @@
 #include <fstream>
 #include <memory>
 #include <stdexcept>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -41,7 +40,7 @@ BenchServer::BenchServer(int port) : m_base("http://127.0.0.1:" + std::to_string
     });
     m_server.Get("/loaded", [this](const httplib::Request&, httplib::Response&) {
         std::lock_guard lock(m_mutex);
-        m_loadTime = std::chrono::steady_clock::now();
+        m_loadTimes.push_back(std::chrono::steady_clock::now());
         m_loaded.notify_all();
     });
     m_server.Get("/vk.zip", [this](const httplib::Request&, httplib::Response& res) { ServeArchive(res); });
@@ -67,10 +66,19 @@ void BenchServer::SetLogin(bool login) {
 }
 
 std::optional<std::chrono::steady_clock::time_point> BenchServer::WaitForPageLoad(
-    std::chrono::seconds timeout) {
+    std::chrono::steady_clock::time_point since, std::chrono::seconds timeout) {
     std::unique_lock lock(m_mutex);
-    m_loaded.wait_for(lock, timeout, [this] { return m_loadTime.has_value(); });
-    return std::exchange(m_loadTime, std::nullopt);
+    std::optional<std::chrono::steady_clock::time_point> loaded;
+    m_loaded.wait_for(lock, timeout, [&] {
+        const auto first = std::find_if(m_loadTimes.begin(), m_loadTimes.end(),
+                                        [&](auto time) { return time >= since; });
+        if (first != m_loadTimes.end()) {
+            loaded = *first;
+        }
+        return loaded.has_value();
+    });
+    std::erase_if(m_loadTimes, [&](auto time) { return time < since || (loaded && time <= *loaded); });
+    return loaded;
 }
 
 void BenchServer::ServeArchive(httplib::Response& res) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 class BenchServer {
 public:
@@ -21,8 +22,10 @@ public:
     void SetArchive(const std::string& path);
     // Whether the entry page reports a successful login once it has loaded.
     void SetLogin(bool login);
-    // When the entry page's load call arrived since the last call; nullopt after `timeout`.
-    std::optional<std::chrono::steady_clock::time_point> WaitForPageLoad(std::chrono::seconds timeout);
+    // When the entry page's first load call at or after `since` arrived; nullopt after
+    // `timeout`. Calls of earlier runs (the install run's page included) do not count.
+    std::optional<std::chrono::steady_clock::time_point> WaitForPageLoad(
+        std::chrono::steady_clock::time_point since, std::chrono::seconds timeout);
 
 private:
     void ServeArchive(httplib::Response& res);
@@ -32,7 +35,7 @@ private:
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_loaded;
-    std::optional<std::chrono::steady_clock::time_point> m_loadTime;
+    std::vector<std::chrono::steady_clock::time_point> m_loadTimes;
     std::string m_archive;
     bool m_login = false;
 };

@@ -6,7 +6,7 @@
 //   during a first install of a 256 MiB and of a 1 GiB archive (goal: within 10 %).
 // The window is timed from the display's map notices, the page by a call the page makes
 // once loaded; the launcher is not asked for anything.
-// Run under a display: xvfb-run -a -s "-screen 0 1600x1000x24" build/bench/startup/startup_bench [rounds]
+// Run under a display: xvfb-run -a -s "-screen 0 1600x1000x24" build/bench/startup/startup_bench [rounds, default 20]
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -97,7 +97,7 @@ std::optional<StartTimes> TimeStart(const std::vector<std::string>& argv, BenchS
         return std::nullopt;
     }
     const auto mapped = watch.WaitForMap(pid, std::chrono::seconds(60));
-    const auto loaded = server.WaitForPageLoad(std::chrono::seconds(60));
+    const auto loaded = server.WaitForPageLoad(start, std::chrono::seconds(60));
     Stop(pid);
     if (!mapped || !loaded) {
         return std::nullopt;
@@ -143,7 +143,7 @@ long MeasureInstall(const fs::path& root, std::uint64_t padding, BenchServer& se
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     char pattern[] = "/tmp/velkar-startup-bench-XXXXXX";
     if (!::mkdtemp(pattern)) {
         return 1;
@@ -156,6 +156,9 @@ int main(int argc, char** argv) {
     WriteBenchArchive(smallArchive, VELKAR_BENCH_GAME, VELKAR_BENCH_SIGNING_KEY, 0);
     server.SetArchive(smallArchive);
     std::vector<double> floorMapped, floorLoaded, launcherMapped, launcherLoaded;
+    // Each round's own ratios: a load that comes and goes on the machine touches both
+    // contenders of a round alike.
+    std::vector<double> mappedRatios, loadedRatios;
     {
         // The first run installs; the timed ones take the road without an update.
         Sandbox sandbox(root / "start");
@@ -164,13 +167,26 @@ int main(int argc, char** argv) {
         ::waitpid(install, nullptr, 0);
         server.SetLogin(false);
         for (int round = 0; round < rounds; ++round) {
-            if (const auto floor = TimeStart({VELKAR_BENCH_FLOOR, server.EntryUrl()}, server)) {
+            std::optional<StartTimes> floor, launcher;
+            // Turn about who goes first, so neither always finds the caches the other warmed.
+            if (round % 2 == 0) {
+                floor = TimeStart({VELKAR_BENCH_FLOOR, server.EntryUrl()}, server);
+                launcher = TimeStart({sandbox.Launcher()}, server);
+            } else {
+                launcher = TimeStart({sandbox.Launcher()}, server);
+                floor = TimeStart({VELKAR_BENCH_FLOOR, server.EntryUrl()}, server);
+            }
+            if (floor) {
                 floorMapped.push_back(floor->mappedMs);
                 floorLoaded.push_back(floor->loadedMs);
             }
-            if (const auto launcher = TimeStart({sandbox.Launcher()}, server)) {
+            if (launcher) {
                 launcherMapped.push_back(launcher->mappedMs);
                 launcherLoaded.push_back(launcher->loadedMs);
+            }
+            if (floor && launcher) {
+                mappedRatios.push_back(launcher->mappedMs / floor->mappedMs);
+                loadedRatios.push_back(launcher->loadedMs / floor->loadedMs);
             }
         }
     }
@@ -180,8 +196,10 @@ int main(int argc, char** argv) {
                 Median(floorLoaded));
     std::printf("  launcher                               %10.0f   %11.0f\n", Median(launcherMapped),
                 Median(launcherLoaded));
-    std::printf("  launcher / floor (goal <= 1.2)         %10.2f   %11.2f\n",
+    std::printf("  launcher / floor (goal <= 1.10)        %10.2f   %11.2f\n",
                 Median(launcherMapped) / Median(floorMapped), Median(launcherLoaded) / Median(floorLoaded));
+    std::printf("  median of the rounds' own ratios       %10.2f   %11.2f\n", Median(mappedRatios),
+                Median(loadedRatios));
 
     std::printf("peak resident memory of the launcher process during a first install\n");
     const long small = MeasureInstall(root, 256 * kMiB, server);

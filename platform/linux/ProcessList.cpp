@@ -1,6 +1,8 @@
 #include "platform/ProcessList.h"
 
 #include <dirent.h>
+#include <limits.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -17,9 +19,11 @@ namespace {
 // The file the process runs; where the link may not be read (another user's process)
 // the kernel's command name, which is that file's name cut to 15 bytes.
 std::string ExeFileName(const std::string& procFolder) {
-    std::error_code ec;
-    std::string target = std::filesystem::read_symlink(procFolder + "/exe", ec).string();
-    if (!ec) {
+    // One readlink call: the link reports no size to allocate for.
+    char link[PATH_MAX];
+    const ssize_t length = ::readlink((procFolder + "/exe").c_str(), link, sizeof(link));
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof(link)) {
+        std::string target(link, static_cast<std::size_t>(length));
         constexpr std::string_view kDeleted = " (deleted)";
         if (target.ends_with(kDeleted)) {
             target.resize(target.size() - kDeleted.size());
@@ -60,7 +64,10 @@ bool ProcessList::Snapshot(std::vector<ProcessEntry>* processes) const {
         }
         const std::string folder = "/proc/" + name;
         std::string exeFile = ExeFileName(folder);
-        if (!exeFile.empty() && !HasEnded(folder)) {
+        if (exeFile.empty() || (!m_onlyExeFile.empty() && exeFile != m_onlyExeFile)) {
+            continue;
+        }
+        if (!HasEnded(folder)) {
             processes->push_back(
                 {static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10)), std::move(exeFile)});
         }

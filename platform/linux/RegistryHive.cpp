@@ -5,6 +5,9 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <map>
+
+#include "platform/RegistrySession.h"
 
 namespace platform {
 
@@ -72,13 +75,54 @@ private:
     int m_rc = SQLITE_OK;
 };
 
+// The databases the thread's open sessions keep, by file path.
+struct KeptHives {
+    int sessions = 0;
+    std::map<std::string, sqlite3*> databases;
+};
+thread_local KeptHives t_kept;
+
 }  // namespace
+
+RegistrySession::RegistrySession() { ++t_kept.sessions; }
+
+RegistrySession::~RegistrySession() {
+    if (--t_kept.sessions == 0) {
+        for (const auto& [path, db] : t_kept.databases) {
+            sqlite3_close_v2(db);
+        }
+        t_kept.databases.clear();
+    }
+}
 
 RegistryHive::~RegistryHive() {
     if (m_inTransaction) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
-    sqlite3_close_v2(m_db);
+    if (m_ownsDb) {
+        sqlite3_close_v2(m_db);
+    }
+}
+
+LONG RegistryHive::Connect(const std::string& path, int flags) {
+    if (t_kept.sessions > 0) {
+        if (const auto kept = t_kept.databases.find(path); kept != t_kept.databases.end()) {
+            m_db = kept->second;
+            return ERROR_SUCCESS;
+        }
+    }
+    const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        m_ownsDb = true;
+        return Result(rc);
+    }
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    if (t_kept.sessions > 0) {
+        t_kept.databases.emplace(path, m_db);
+    } else {
+        m_ownsDb = true;
+    }
+    return ERROR_SUCCESS;
 }
 
 LONG RegistryHive::Open(const std::string& path, Mode mode) {
@@ -94,6 +138,11 @@ LONG RegistryHive::Open(const std::string& path, Mode mode) {
             m_empty = (errno == ENOENT);
             return m_empty ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
         }
+        // A kept database serves the session's later writes too; reads never write
+        // through it, and SQLite opens a file this process may not write read-only.
+        if (t_kept.sessions > 0) {
+            flags = SQLITE_OPEN_READWRITE;
+        }
     } else {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
@@ -102,14 +151,12 @@ LONG RegistryHive::Open(const std::string& path, Mode mode) {
         }
         flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     }
-    const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        return Result(rc);
+    if (const LONG connected = Connect(path, flags); connected != ERROR_SUCCESS) {
+        return connected;
     }
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     // SQLite opens a file this process may not write read-only even when asked to write.
     m_readOnly = sqlite3_db_readonly(m_db, "main") == 1;
-    if (!m_readOnly) {
+    if (mode == Mode::Write && !m_readOnly) {
         if (const LONG result = Execute("BEGIN IMMEDIATE"); result != ERROR_SUCCESS) {
             return result;
         }

@@ -1,4 +1,5 @@
-// One hive database, opened for the length of one registry call. Keys are rows linked to
+// One hive database, opened for the length of one registry call (or taken from the
+// thread's RegistrySession, which keeps it open across calls). Keys are rows linked to
 // their parent (0: the hive's root); a call's reads and writes run in one transaction,
 // so concurrent launcher processes see each call whole. Every operation answers a Win32
 // result code.
@@ -47,11 +48,13 @@ public:
                   std::string* data);
 
 private:
+    LONG Connect(const std::string& path, int flags);
     LONG Execute(const char* sql);
     LONG Result(int code) const;
     LONG FindChild(std::int64_t parent, const std::string& name, std::int64_t* id);
 
     sqlite3* m_db = nullptr;
+    bool m_ownsDb = false;  // false while the thread's session keeps m_db
     bool m_readOnly = false;
     bool m_empty = false;
     bool m_inTransaction = false;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -113,6 +114,20 @@ TEST(CWebBrowserHelper, WritesTheSameValueForThisProgramInBothRoots) {
     EXPECT_EQ(EmulationValue(HKEY_CURRENT_USER), 11001);
     EXPECT_EQ(CWebBrowserHelper::GetExeName(), theApp.GetAppName());
     EXPECT_EQ(CloseAndReadLog().find("SetRegisties"), std::string::npos);
+}
+
+// The step's registry calls share one database per hive, closed again when it ends.
+TEST(CWebBrowserHelper, TheStepLeavesNoHiveDatabaseOpen) {
+    SetVersionValue("Version", std::string("9.11.9600", 10));
+    CWebBrowserHelper::FixBrowserVersion();
+    EXPECT_EQ(EmulationValue(HKEY_LOCAL_MACHINE), 9999);
+    EXPECT_EQ(EmulationValue(HKEY_CURRENT_USER), 9999);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+        EXPECT_NE(target, RegistryHivePath(HKEY_LOCAL_MACHINE));
+        EXPECT_NE(target, RegistryHivePath(HKEY_CURRENT_USER));
+    }
 }
 
 TEST(CWebBrowserHelper, OnlyTheExactMachineRootNameMeansTheMachine) {

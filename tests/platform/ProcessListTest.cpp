@@ -64,3 +64,46 @@ TEST(ProcessList, AnEndedProcessNotYetReapedIsNotListed) {
     EXPECT_FALSE(Lists(pid, "vk.exe"));
     waitpid(pid, nullptr, 0);
 }
+
+TEST(ProcessList, ANamedListHoldsOnlyTheProcessesOfThatFile) {
+    TempDir folder;
+    const auto start = [&](const std::string& name) {
+        const std::string program = folder.Path() + "/" + name;
+        std::filesystem::copy_file("/bin/sleep", program);
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("30"), nullptr};
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+        return pid;
+    };
+    const pid_t game = start("vk.exe");
+    const pid_t other = start("vk.exe.old");
+    const platform::ProcessList games("vk.exe");
+    std::vector<platform::ProcessEntry> processes;
+    const auto listed = [&](pid_t pid) {
+        return std::any_of(processes.begin(), processes.end(),
+                           [&](const auto& process) { return process.pid == pid; });
+    };
+    // The new process runs sleep's file until its exec has replaced it.
+    for (int i = 0; i < 200 && !listed(game); ++i) {
+        ASSERT_TRUE(games.Snapshot(&processes));
+        if (!listed(game)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    EXPECT_TRUE(listed(game));
+    EXPECT_FALSE(listed(other));
+    EXPECT_FALSE(listed(getpid()));
+    for (const platform::ProcessEntry& process : processes) {
+        EXPECT_EQ(process.exeFile, "vk.exe") << process.pid;
+    }
+
+    // Ended but not yet waited for: a match is still looked at closely.
+    kill(game, SIGKILL);
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(game), &info, WEXITED | WNOWAIT), 0);
+    ASSERT_TRUE(games.Snapshot(&processes));
+    EXPECT_FALSE(listed(game));
+    waitpid(game, nullptr, 0);
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+}

@@ -1,0 +1,118 @@
+// The main window's first show on a real X server: its outline and its icon.
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+
+#include "app/CWebApp.h"
+#include "app/CWebDlg.h"
+#include "foundation/EndpointAddress.h"
+#include "support/LoopbackServer.h"
+#include "support/TempDir.h"
+
+// Last: Xlib's macros (None, Status, Bool) would break the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+#include <gdk/gdkx.h>
+
+namespace {
+
+struct ShapeRecord {
+    int rectangles = 0;
+    bool cornersOut = false;
+    bool pictureIn = false;
+};
+
+bool Contains(const XRectangle* rects, int count, int x, int y) {
+    for (int i = 0; i < count; ++i) {
+        if (x >= rects[i].x && x < rects[i].x + rects[i].width && y >= rects[i].y &&
+            y < rects[i].y + rects[i].height) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The window's outline as the X server holds it; an unshaped window answers its whole
+// rectangle.
+ShapeRecord ServerShape(GtkWidget* widget) {
+    ShapeRecord record;
+    GdkWindow* window = gtk_widget_get_window(widget);
+    int count = 0;
+    int ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window),
+                                            ShapeBounding, &count, &ordering);
+    record.rectangles = count;
+    record.cornersOut = !Contains(rects, count, 0, 0) && !Contains(rects, count, 1279, 724);
+    record.pictureIn = Contains(rects, count, 640, 300);
+    if (rects) {
+        XFree(rects);
+    }
+    return record;
+}
+
+bool HasIcon(GtkWidget* widget) {
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (!window) {
+        return false;
+    }
+    Display* display = GDK_WINDOW_XDISPLAY(window);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const bool read = XGetWindowProperty(display, GDK_WINDOW_XID(window),
+                                         XInternAtom(display, "_NET_WM_ICON", False), 0, 2,
+                                         False, XA_CARDINAL, &type, &format, &count, &after,
+                                         &data) == Success;
+    // The first icon's width and height, then its pixels.
+    const bool icon = read && data && format == 32 && count == 2 &&
+                      reinterpret_cast<unsigned long*>(data)[0] > 0;
+    if (data) {
+        XFree(data);
+    }
+    return icon;
+}
+
+}  // namespace
+
+// The picture is decoded off the UI thread and the icon set only after the first frame:
+// the window must still take the picture's outline and get its icon.
+TEST(LauncherWindowStart, TheWindowTakesThePicturesOutlineAndTheIcon) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+    // The worker meets a server without a configuration: it reports the failure and ends.
+    LoopbackServer server;
+    SetServerHostForTests(server.Start());
+    TempDir install;
+    theApp.SettleFolders(install.Path());
+
+    CWebDlg dialog;
+    theApp.m_pMainWnd = &dialog;
+    struct Poll {
+        CWebDlg* dialog;
+        std::chrono::steady_clock::time_point deadline;
+        ShapeRecord shape;
+        bool icon = false;
+    } poll{&dialog, std::chrono::steady_clock::now() + std::chrono::seconds(30), {}, false};
+    const guint source = g_timeout_add(50, +[](gpointer data) -> gboolean {
+        auto* p = static_cast<Poll*>(data);
+        p->shape = ServerShape(p->dialog->GetSafeHwnd());
+        p->icon = HasIcon(p->dialog->GetSafeHwnd());
+        const bool done = p->icon && p->shape.rectangles > 1;
+        if (done || std::chrono::steady_clock::now() > p->deadline) {
+            theApp.Quit();
+        }
+        return G_SOURCE_CONTINUE;
+    }, &poll);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    g_source_remove(source);
+    theApp.m_pMainWnd = nullptr;
+
+    EXPECT_GT(poll.shape.rectangles, 1) << "the window kept its whole rectangle";
+    EXPECT_TRUE(poll.shape.cornersOut) << "the picture's see-through corners";
+    EXPECT_TRUE(poll.shape.pictureIn) << "the picture itself";
+    EXPECT_TRUE(poll.icon) << "no icon on the window";
+}
