@@ -1,0 +1,44 @@
+// Turns one archive entry into the bytes of its file. Stored and deflate entries are
+// read raw from the archive and checked here: a deflate entry that fits the buffer
+// whole is inflated in one call (libdeflate, about twice zlib's speed), a larger one
+// streams through zlib; entries in other methods are decoded by libzip. Every path
+// fails alike on damaged data, data shorter or longer than declared, and a CRC that
+// does not match. One decoder per worker thread.
+#pragma once
+
+#include <cstddef>
+#include <libdeflate.h>
+#include <memory>
+
+#include "install/ExtractionJob.h"
+#include "install/ZipArchive.h"
+#include "platform/FileDescriptor.h"
+
+class EntryDecoder {
+public:
+    // The buffer of one decoder. A deflate entry goes whole through it when its size
+    // and its compressed size together fit; with at most 8 workers, the buffers add at
+    // most 64 MiB to an extraction.
+    static constexpr std::size_t kBufferBytes = 8u << 20;
+
+    EntryDecoder();
+
+    // True when the entry's data was read to its end, came to the declared size and
+    // CRC, and was written to `file`.
+    bool Write(zip_t* archive, const ExtractionJob& job, const platform::FileDescriptor& file);
+
+private:
+    bool Whole(zip_file_t* raw, const ExtractionJob& job, const platform::FileDescriptor& file);
+    bool Streamed(zip_file_t* raw, const ExtractionJob& job, const platform::FileDescriptor& file);
+    bool Stored(zip_file_t* raw, const ExtractionJob& job, const platform::FileDescriptor& file);
+    bool ByLibrary(zip_t* archive, const ExtractionJob& job, const platform::FileDescriptor& file);
+    // Allocated at first use and never cleared, so a decoder that only sees small
+    // entries touches only the pages they need.
+    char* Buffer();
+
+    struct FreeInflater {
+        void operator()(libdeflate_decompressor* inflater) const { libdeflate_free_decompressor(inflater); }
+    };
+    std::unique_ptr<char[]> m_buffer;
+    std::unique_ptr<libdeflate_decompressor, FreeInflater> m_inflater;
+};
