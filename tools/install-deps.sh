@@ -13,5 +13,5 @@ export DEBIAN_FRONTEND=noninteractive
   libfmt-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev \
   libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri xvfb xauth xdotool x11-utils \
   fonts-noto-cjk clang libclang-rt-14-dev lldb \
-  curl zip unzip libarchive-tools python3 procps \
+  curl zip unzip libarchive-tools python3 procps time \
   libxtst-dev python3-cairo fonts-urw-base35
