@@ -1,6 +1,8 @@
 #include "install/EntryDecoder.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -8,18 +10,6 @@ namespace {
 // The stride of streamed data: long enough for few calls, short enough that each piece
 // is still in cache when it is checked and written.
 constexpr std::size_t kChunk = 1u << 20;
-
-bool ReadFully(zip_file_t* entry, char* to, std::uint64_t size) {
-    while (size > 0) {
-        const zip_int64_t got = zip_fread(entry, to, size);
-        if (got <= 0) {
-            return false;
-        }
-        to += got;
-        size -= static_cast<std::uint64_t>(got);
-    }
-    return true;
-}
 
 // Checks and writes data already decoded, piece by piece while each is in cache.
 bool CheckAndWrite(const char* data, std::size_t size, std::uint32_t& crc, const platform::FileDescriptor& file) {
@@ -64,28 +54,60 @@ char* EntryDecoder::Buffer() {
     return m_buffer.get();
 }
 
-bool EntryDecoder::Write(zip_t* archive, const ExtractionJob& job, const platform::FileDescriptor& file) {
-    if (job.method != ZIP_CM_STORE && job.method != ZIP_CM_DEFLATE) {
-        return ByLibrary(archive, job, file);
+bool EntryDecoder::RawData::Read(char* to, std::uint64_t size) {
+    while (size > 0) {
+        const zip_int64_t got = m_entry ? zip_fread(m_entry, to, size)
+                                        : ::pread(m_file, to, size, static_cast<off_t>(m_offset));
+        if (got < 0 && !m_entry && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        to += got;
+        size -= static_cast<std::uint64_t>(got);
+        m_offset += static_cast<std::uint64_t>(got);
     }
-    const ZipEntryReader raw(zip_fopen_index(archive, job.index, ZIP_FL_COMPRESSED));
-    if (!raw) {
-        return false;
-    }
-    if (job.method == ZIP_CM_STORE) {
-        return Stored(raw.get(), job, file);
-    }
-    if (m_inflater && job.size <= kBufferBytes && job.compressedSize <= kBufferBytes - job.size) {
-        return Whole(raw.get(), job, file);
-    }
-    return Streamed(raw.get(), job, file);
+    return true;
 }
 
-bool EntryDecoder::Whole(zip_file_t* raw, const ExtractionJob& job, const platform::FileDescriptor& file) {
+bool EntryDecoder::ReadsRaw(const ExtractionJob& job) {
+    return job.method == ZIP_CM_STORE || job.method == ZIP_CM_DEFLATE;
+}
+
+bool EntryDecoder::Write(int archiveFile, std::uint64_t dataOffset, const ExtractionJob& job,
+                         const platform::FileDescriptor& file) {
+    RawData raw(archiveFile, dataOffset);
+    return ReadsRaw(job) && WriteRaw(raw, job, file);
+}
+
+bool EntryDecoder::Write(zip_t* archive, const ExtractionJob& job, const platform::FileDescriptor& file) {
+    if (!ReadsRaw(job)) {
+        return ByLibrary(archive, job, file);
+    }
+    const ZipEntryReader entry(zip_fopen_index(archive, job.index, ZIP_FL_COMPRESSED));
+    if (!entry) {
+        return false;
+    }
+    RawData raw(entry.get());
+    return WriteRaw(raw, job, file);
+}
+
+bool EntryDecoder::WriteRaw(RawData& raw, const ExtractionJob& job, const platform::FileDescriptor& file) {
+    if (job.method == ZIP_CM_STORE) {
+        return Stored(raw, job, file);
+    }
+    if (m_inflater && job.size <= kBufferBytes && job.compressedSize <= kBufferBytes - job.size) {
+        return Whole(raw, job, file);
+    }
+    return Streamed(raw, job, file);
+}
+
+bool EntryDecoder::Whole(RawData& raw, const ExtractionJob& job, const platform::FileDescriptor& file) {
     char* out = Buffer();
     char* in = out + job.size;
     std::size_t produced = 0;
-    if (!ReadFully(raw, in, job.compressedSize) ||
+    if (!raw.Read(in, job.compressedSize) ||
         libdeflate_deflate_decompress_ex(m_inflater.get(), in, job.compressedSize, out, job.size, nullptr,
                                          &produced) != LIBDEFLATE_SUCCESS ||
         produced != job.size) {
@@ -95,7 +117,7 @@ bool EntryDecoder::Whole(zip_file_t* raw, const ExtractionJob& job, const platfo
     return CheckAndWrite(out, produced, crc, file) && crc == job.crc;
 }
 
-bool EntryDecoder::Streamed(zip_file_t* raw, const ExtractionJob& job, const platform::FileDescriptor& file) {
+bool EntryDecoder::Streamed(RawData& raw, const ExtractionJob& job, const platform::FileDescriptor& file) {
     RawInflate inflater;
     if (!inflater.IsReady()) {
         return false;
@@ -110,7 +132,7 @@ bool EntryDecoder::Streamed(zip_file_t* raw, const ExtractionJob& job, const pla
         if (stream.avail_in == 0) {
             const std::uint64_t take = std::min<std::uint64_t>(kChunk, unread);
             // No data left while the stream goes on: the entry ends early.
-            if (take == 0 || !ReadFully(raw, in, take)) {
+            if (take == 0 || !raw.Read(in, take)) {
                 return false;
             }
             unread -= take;
@@ -134,7 +156,7 @@ bool EntryDecoder::Streamed(zip_file_t* raw, const ExtractionJob& job, const pla
     }
 }
 
-bool EntryDecoder::Stored(zip_file_t* raw, const ExtractionJob& job, const platform::FileDescriptor& file) {
+bool EntryDecoder::Stored(RawData& raw, const ExtractionJob& job, const platform::FileDescriptor& file) {
     if (job.compressedSize != job.size) {
         return false;
     }
@@ -142,7 +164,7 @@ bool EntryDecoder::Stored(zip_file_t* raw, const ExtractionJob& job, const platf
     std::uint32_t crc = 0;
     for (std::uint64_t left = job.size; left > 0;) {
         const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, left));
-        if (!ReadFully(raw, buffer, take) || !CheckAndWrite(buffer, take, crc, file)) {
+        if (!raw.Read(buffer, take) || !CheckAndWrite(buffer, take, crc, file)) {
             return false;
         }
         left -= take;

@@ -23,14 +23,34 @@ public:
 
     EntryDecoder();
 
+    // Whether Write can take the entry's bytes straight from the archive file.
+    static bool ReadsRaw(const ExtractionJob& job);
+
     // True when the entry's data was read to its end, came to the declared size and
-    // CRC, and was written to `file`.
+    // CRC, and was written to `file`. The first form reads the compressed bytes of a
+    // stored or deflate entry from `archiveFile` at `dataOffset`.
+    bool Write(int archiveFile, std::uint64_t dataOffset, const ExtractionJob& job,
+               const platform::FileDescriptor& file);
     bool Write(zip_t* archive, const ExtractionJob& job, const platform::FileDescriptor& file);
 
 private:
-    bool Whole(zip_file_t* raw, const ExtractionJob& job, const platform::FileDescriptor& file);
-    bool Streamed(zip_file_t* raw, const ExtractionJob& job, const platform::FileDescriptor& file);
-    bool Stored(zip_file_t* raw, const ExtractionJob& job, const platform::FileDescriptor& file);
+    // An entry's compressed bytes, in order: from the archive file or through libzip.
+    class RawData {
+    public:
+        RawData(int file, std::uint64_t offset) : m_file(file), m_offset(offset) {}
+        explicit RawData(zip_file_t* entry) : m_entry(entry) {}
+        bool Read(char* to, std::uint64_t size);
+
+    private:
+        int m_file = -1;
+        std::uint64_t m_offset = 0;
+        zip_file_t* m_entry = nullptr;
+    };
+
+    bool WriteRaw(RawData& raw, const ExtractionJob& job, const platform::FileDescriptor& file);
+    bool Whole(RawData& raw, const ExtractionJob& job, const platform::FileDescriptor& file);
+    bool Streamed(RawData& raw, const ExtractionJob& job, const platform::FileDescriptor& file);
+    bool Stored(RawData& raw, const ExtractionJob& job, const platform::FileDescriptor& file);
     bool ByLibrary(zip_t* archive, const ExtractionJob& job, const platform::FileDescriptor& file);
     // Allocated at first use and never cleared, so a decoder that only sees small
     // entries touches only the pages they need.

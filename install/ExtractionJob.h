@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <zip.h>
 
@@ -14,5 +15,7 @@ struct ExtractionJob {
     std::uint64_t compressedSize = 0;
     std::uint32_t crc = 0;
     std::uint16_t method = ZIP_CM_STORE;
+    // Where the central directory places the entry's local header, when it was found.
+    std::optional<std::uint64_t> localHeader;
     bool executable = false;
 };

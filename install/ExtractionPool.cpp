@@ -1,6 +1,7 @@
 #include "install/ExtractionPool.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sched.h>
 #include <system_error>
 
@@ -26,11 +27,19 @@ unsigned UsableCpus() {
 ExtractionPool::ExtractionPool(std::string archivePath, const platform::ConfinedFolder& folder)
     : m_archivePath(std::move(archivePath)),
       m_folder(folder),
+      m_archiveFile(::open(m_archivePath.c_str(), O_RDONLY | O_CLOEXEC)),
+      m_records(m_archiveFile.IsValid() ? CentralDirectory::Read(m_archiveFile.Get())
+                                        : std::vector<CentralDirectory::Record>()),
       m_maxThreads(std::clamp(UsableCpus(), 1u, kMostThreads)) {}
 
 ExtractionPool::~ExtractionPool() { Stop(); }
 
 void ExtractionPool::Submit(ExtractionJob job) {
+    // The directory's record must be the one libzip reads for this entry.
+    if (job.index < m_records.size() && m_records[job.index].compressedSize == job.compressedSize &&
+        m_records[job.index].crc == job.crc) {
+        job.localHeader = m_records[job.index].localHeader;
+    }
     std::unique_lock lock(m_mutex);
     const std::uint64_t number = job.number;
     m_jobs.push_back(std::move(job));
@@ -102,6 +111,17 @@ void ExtractionPool::Work() {
 
 platform::FileDescriptor ExtractionPool::Extract(ZipArchive& archive, const ExtractionJob& job,
                                                  EntryDecoder& decoder) const {
+    platform::FileDescriptor file = EntryFile(m_folder, job.path).Create(job.executable);
+    if (!file.IsValid()) {
+        return file;
+    }
+    const std::optional<std::uint64_t> data =
+        EntryDecoder::ReadsRaw(job) && job.localHeader
+            ? CentralDirectory::DataOffset(m_archiveFile.Get(), *job.localHeader)
+            : std::nullopt;
+    if (data) {
+        return decoder.Write(m_archiveFile.Get(), *data, job, file) ? std::move(file) : platform::FileDescriptor();
+    }
     if (!archive.IsOpen()) {
         archive = ZipArchive(m_archivePath);
     }
@@ -114,8 +134,7 @@ platform::FileDescriptor ExtractionPool::Extract(ZipArchive& archive, const Extr
         stat.comp_size != job.compressedSize || stat.crc != job.crc || stat.comp_method != job.method) {
         return platform::FileDescriptor();
     }
-    platform::FileDescriptor file = EntryFile(m_folder, job.path).Create(job.executable);
-    if (!file.IsValid() || !decoder.Write(archive.Get(), job, file)) {
+    if (!decoder.Write(archive.Get(), job, file)) {
         return platform::FileDescriptor();
     }
     return file;

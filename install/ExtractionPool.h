@@ -1,7 +1,9 @@
-// Worker threads that write file entries of one archive, each thread with its own
-// handle on the archive, while the caller walks the entries in archive order and takes
+// Worker threads that write file entries of one archive, while the caller walks the entries in archive order and takes
 // their outcomes in that order. A written entry waits as an unnamed file (EntryFile)
-// for the caller to put it in place; dropped, it vanishes. Memory stays bounded: one
+// for the caller to put it in place; dropped, it vanishes. Workers read the compressed
+// bytes of stored and deflate entries from the archive file at the places the central
+// directory gives; for other entries, or when those places cannot be trusted, each
+// opens its own libzip handle on the archive. Memory stays bounded: one
 // decoder's buffer per thread. Threads: as many as the CPUs the process may run on, at
 // most 8.
 #pragma once
@@ -15,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "install/CentralDirectory.h"
 #include "install/EntryDecoder.h"
 #include "install/ExtractionJob.h"
 #include "install/ZipArchive.h"
@@ -42,6 +45,8 @@ private:
 
     const std::string m_archivePath;
     const platform::ConfinedFolder& m_folder;
+    const platform::FileDescriptor m_archiveFile;
+    const std::vector<CentralDirectory::Record> m_records;
     const unsigned m_maxThreads;
 
     std::mutex m_mutex;
