@@ -46,6 +46,26 @@ struct Extent {
     std::uint64_t offset = 0;
 };
 
+std::optional<Extent> ExtentOf(int fd, std::uint64_t fileSize, const std::string& tail, std::size_t end) {
+    if (Little(tail, end + 4, 2) != 0 || Little(tail, end + 6, 2) != 0) {
+        return std::nullopt;  // an archive split across disks
+    }
+    Extent extent{Little(tail, end + 10, 2), Little(tail, end + 12, 4), Little(tail, end + 16, 4)};
+    if (end >= 20 && Little(tail, end - 20, 4) == kZip64LocatorSignature) {
+        std::string zip64;
+        if (!ReadAt(fd, Little(tail, end - 20 + 8, 8), 56, zip64) || Little(zip64, 0, 4) != kZip64EndSignature) {
+            return std::nullopt;
+        }
+        extent = {Little(zip64, 32, 8), Little(zip64, 40, 8), Little(zip64, 48, 8)};
+    }
+    std::string first;
+    if (extent.size > kMostDirectory || extent.offset > fileSize || extent.size > fileSize - extent.offset ||
+        (extent.count > 0 && (!ReadAt(fd, extent.offset, 4, first) || Little(first, 0, 4) != kRecordSignature))) {
+        return std::nullopt;
+    }
+    return extent;
+}
+
 std::optional<Extent> FindDirectory(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || static_cast<std::uint64_t>(info.st_size) < kEndSize) {
@@ -57,29 +77,17 @@ std::optional<Extent> FindDirectory(int fd) {
     if (!ReadAt(fd, fileSize - tailSize, tailSize, tail)) {
         return std::nullopt;
     }
-    // The last end record whose comment reaches exactly to the end of the file.
-    std::size_t end = std::string::npos;
+    // The last end record whose comment fits in the file (tools writing to a pipe may pad
+    // the archive after it) and that places a directory inside the file.
     for (std::size_t at = tail.size() - kEndSize + 1; at-- > 0;) {
-        if (Little(tail, at, 4) == kEndSignature && at + kEndSize + Little(tail, at + 20, 2) == tail.size()) {
-            end = at;
-            break;
+        if (Little(tail, at, 4) != kEndSignature || at + kEndSize + Little(tail, at + 20, 2) > tail.size()) {
+            continue;
+        }
+        if (std::optional<Extent> extent = ExtentOf(fd, fileSize, tail, at)) {
+            return extent;
         }
     }
-    if (end == std::string::npos || Little(tail, end + 4, 2) != 0 || Little(tail, end + 6, 2) != 0) {
-        return std::nullopt;
-    }
-    Extent extent{Little(tail, end + 10, 2), Little(tail, end + 12, 4), Little(tail, end + 16, 4)};
-    if (end >= 20 && Little(tail, end - 20, 4) == kZip64LocatorSignature) {
-        std::string zip64;
-        if (!ReadAt(fd, Little(tail, end - 20 + 8, 8), 56, zip64) || Little(zip64, 0, 4) != kZip64EndSignature) {
-            return std::nullopt;
-        }
-        extent = {Little(zip64, 32, 8), Little(zip64, 40, 8), Little(zip64, 48, 8)};
-    }
-    if (extent.size > kMostDirectory || extent.offset > fileSize || extent.size > fileSize - extent.offset) {
-        return std::nullopt;
-    }
-    return extent;
+    return std::nullopt;
 }
 
 }  // namespace
