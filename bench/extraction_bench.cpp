@@ -182,6 +182,7 @@ unsigned Workers() {
 
 struct Outcome {
     double seconds = -1;
+    double cpuSeconds = 0;  // user and system time, all threads
     double peakMiB = 0;
 };
 
@@ -191,7 +192,7 @@ struct Outcome {
 Outcome RunInto(const std::string& folder, const std::vector<std::string>& command, const std::string& peakFile) {
     fs::remove_all(folder);
     fs::create_directories(folder);
-    std::vector<std::string> timed{"/usr/bin/time", "-f", "%M", "-o", peakFile};
+    std::vector<std::string> timed{"/usr/bin/time", "-f", "%M %U %S", "-o", peakFile};
     timed.insert(timed.end(), command.begin(), command.end());
     std::vector<char*> argv;
     for (const std::string& word : timed) {
@@ -210,8 +211,11 @@ Outcome RunInto(const std::string& folder, const std::vector<std::string>& comma
             outcome.seconds = stopwatch.Microseconds() / 1e6;
             std::FILE* peak = std::fopen(peakFile.c_str(), "re");
             double kib = 0;
-            if (peak && std::fscanf(peak, "%lf", &kib) == 1) {
+            double user = 0;
+            double system = 0;
+            if (peak && std::fscanf(peak, "%lf %lf %lf", &kib, &user, &system) == 3) {
                 outcome.peakMiB = kib / 1024.0;
+                outcome.cpuSeconds = user + system;
             }
             if (peak) {
                 std::fclose(peak);
@@ -276,6 +280,7 @@ struct Contender {
     std::string name;
     std::vector<std::string> command;  // empty: the in-memory limit
     std::vector<double> seconds;
+    std::vector<double> cpuSeconds;
     std::vector<double> peaks;
 };
 
@@ -291,13 +296,13 @@ bool Compare(const std::string& cache, const ArchiveShape& shape, int rounds, co
     }
     const std::string out = cache + "/out";
     std::vector<Contender> contenders;
-    contenders.push_back({"launcher", {fs::read_symlink("/proc/self/exe").string(), "--extract", archive, out}, {}, {}});
+    contenders.push_back({"launcher", {fs::read_symlink("/proc/self/exe").string(), "--extract", archive, out}, {}, {}, {}});
     if (!baseline.empty()) {
-        contenders.push_back({"launcher (baseline)", {baseline, "--extract", archive, out}, {}, {}});
+        contenders.push_back({"launcher (baseline)", {baseline, "--extract", archive, out}, {}, {}, {}});
     }
-    contenders.push_back({"unzip -q -o", {"unzip", "-q", "-o", archive, "-d", out}, {}, {}});
-    contenders.push_back({"bsdtar -xf", {"bsdtar", "-xf", archive, "-C", out}, {}, {}});
-    contenders.push_back({fmt::format("inflate limit (/{})", Workers()), {}, {}, {}});
+    contenders.push_back({"unzip -q -o", {"unzip", "-q", "-o", archive, "-d", out}, {}, {}, {}});
+    contenders.push_back({"bsdtar -xf", {"bsdtar", "-xf", archive, "-C", out}, {}, {}, {}});
+    contenders.push_back({fmt::format("inflate limit (/{})", Workers()), {}, {}, {}, {}});
 
     std::printf("\n%s: %llu bytes in %d files, %.0f MB compressed, %d rounds\n", archive.c_str(),
                 static_cast<unsigned long long>(bytes), shape.entries,
@@ -312,21 +317,29 @@ bool Compare(const std::string& cache, const ArchiveShape& shape, int rounds, co
             }
             const Outcome outcome = RunInto(out, contender.command, cache + "/peak");
             contender.seconds.push_back(outcome.seconds);
+            contender.cpuSeconds.push_back(outcome.cpuSeconds);
             contender.peaks.push_back(outcome.peakMiB);
         }
     }
     const double ours = Median(contenders.front().seconds);
-    std::printf("%-24s %10s %10s %12s %14s\n", "(medians)", "seconds", "MB/s", "peak MiB", "launcher is");
+    std::printf("%-24s %9s %9s %9s %10s %14s\n", "(medians)", "seconds", "MB/s", "CPU s", "peak MiB",
+                "launcher is");
     for (const Contender& contender : contenders) {
         if (std::find(contender.seconds.begin(), contender.seconds.end(), -1) != contender.seconds.end()) {
             std::printf("%-24s failed\n", contender.name.c_str());
             continue;
         }
         const double seconds = Median(contender.seconds);
-        std::printf("%-24s %10.3f %10.0f %12s %13.2fx\n", contender.name.c_str(), seconds,
+        const bool measured = !contender.peaks.empty();
+        std::printf("%-24s %9.3f %9.0f %9s %10s %13.2fx\n", contender.name.c_str(), seconds,
                     static_cast<double>(bytes) / seconds / 1e6,
-                    contender.peaks.empty() ? "-" : fmt::format("{:.1f}", Median(contender.peaks)).c_str(),
-                    seconds / ours);
+                    measured ? fmt::format("{:.2f}", Median(contender.cpuSeconds)).c_str() : "-",
+                    measured ? fmt::format("{:.1f}", Median(contender.peaks)).c_str() : "-", seconds / ours);
+    }
+    if (!baseline.empty() && ours > 0) {
+        std::printf("launcher vs baseline: %.2fx as fast, peak memory %+.1f MiB\n",
+                    Median(contenders[1].seconds) / ours,
+                    Median(contenders.front().peaks) - Median(contenders[1].peaks));
     }
     return ours > 0;
 }
