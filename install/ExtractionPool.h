@@ -1,11 +1,11 @@
-// Worker threads that write file entries of one archive, while the caller walks the entries in archive order and takes
-// their outcomes in that order. A written entry waits as an unnamed file (EntryFile)
-// for the caller to put it in place; dropped, it vanishes. Workers read the compressed
-// bytes of stored and deflate entries from the archive file at the places the central
-// directory gives; for other entries, or when those places cannot be trusted, each
-// opens its own libzip handle on the archive. Memory stays bounded: one
-// decoder's buffer per thread. Threads: as many as the CPUs the process may run on, at
-// most 8.
+// Worker threads that write file entries of one archive, while the caller walks the
+// entries in archive order and takes their outcomes in that order. A written entry
+// waits as an unnamed file (EntryFile) for the caller to put it in place; dropped, it
+// vanishes. Workers read the compressed bytes of stored and deflate entries from the
+// archive file at the places the central directory gives; for other entries, or where
+// no local header is found at such a place, a worker opens its own libzip handle on the
+// archive. Memory stays bounded: one decoder's buffer per thread, and as many threads as
+// the CPUs the process may run on, at most 8.
 #pragma once
 
 #include <condition_variable>
