@@ -1,17 +1,31 @@
-// Extraction throughput of CGameRemoteConfig::OnUnzipFile side by side with `unzip`
-// and `bsdtar` on the same archive: 1 GiB in 2,000 entries of mixed sizes and kinds
-// (text, binaries, already-compressed assets), generated once into a cache folder.
-// Usage: extraction_bench [cache folder] (default $XDG_CACHE_HOME/velkar-bench).
+// Extraction by CGameRemoteConfig::OnUnzipFile side by side with `unzip`, `bsdtar`, an
+// earlier build of the launcher (optional) and the in-memory inflate limit, on two
+// archives generated once into a cache folder: 1 GiB in 2,000 entries of mixed sizes and
+// kinds (text, binaries, already-compressed assets), and 10,000 small files. Every
+// contender runs as its own process into an emptied folder, the contenders interleaved
+// round by round; the figures are medians of wall time and of peak resident memory.
+// The limit is the summed single-thread time of inflating and checking every entry in
+// memory with libdeflate, divided by the launcher's worker count.
+// Usage: extraction_bench [--rounds N] [--baseline PROGRAM] [cache folder]
+//   (cache folder: default $XDG_CACHE_HOME/velkar-bench; PROGRAM: this benchmark built
+//   from an earlier launcher, run as `PROGRAM --extract ARCHIVE FOLDER`).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fmt/format.h>
-#include <functional>
+#include <libdeflate.h>
+#include <minizip/unzip.h>
 #include <minizip/zip.h>
+#include <sched.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
 #include <zlib.h>
 
@@ -19,13 +33,23 @@
 #include "app/CWebApp.h"
 #include "install/CGameRemoteConfig.h"
 
+extern char** environ;
+
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint64_t kTotalBytes = 1ull << 30;
-constexpr int kEntries = 2000;
-constexpr int kRounds = 3;
+struct ArchiveShape {
+    std::string file;
+    int entries;
+    int folders;
+    double smallestLog2;  // entry sizes spread evenly on a log scale between these
+    double largestLog2;
+    std::uint64_t totalBytes;  // the sizes scaled to this sum; 0: not scaled
+};
+
+const ArchiveShape kMixed{"extract-1GiB-2000.zip", 2000, 40, 10, 25, 1ull << 30};
+const ArchiveShape kSmall{"extract-small-10000.zip", 10000, 100, 9, 14, 0};
 
 struct Random {
     std::uint64_t state;
@@ -85,27 +109,31 @@ void FillEntry(std::vector<char>& data, int kind, Random& random) {
     }
 }
 
-// Sizes spread evenly on a log scale from 1 KiB to 32 MiB, scaled to the total.
-std::vector<std::uint64_t> EntrySizes() {
+std::vector<std::uint64_t> EntrySizes(const ArchiveShape& shape) {
     Random random{42};
     std::vector<double> weights;
     double sum = 0;
-    for (int i = 0; i < kEntries; ++i) {
-        const double exponent = 10 + 15.0 * static_cast<double>(random.Next() % 10000) / 10000.0;
+    for (int i = 0; i < shape.entries; ++i) {
+        const double exponent = shape.smallestLog2 + (shape.largestLog2 - shape.smallestLog2) *
+                                                          static_cast<double>(random.Next() % 10000) / 10000.0;
         weights.push_back(std::exp2(exponent));
         sum += weights.back();
     }
     std::vector<std::uint64_t> sizes;
     std::uint64_t given = 0;
-    for (int i = 0; i < kEntries; ++i) {
-        sizes.push_back(i + 1 == kEntries ? kTotalBytes - given
-                                          : static_cast<std::uint64_t>(weights[i] / sum * kTotalBytes));
+    for (int i = 0; i < shape.entries; ++i) {
+        if (shape.totalBytes == 0) {
+            sizes.push_back(static_cast<std::uint64_t>(weights[i]));
+        } else {
+            sizes.push_back(i + 1 == shape.entries ? shape.totalBytes - given
+                                                   : static_cast<std::uint64_t>(weights[i] / sum * shape.totalBytes));
+        }
         given += sizes.back();
     }
     return sizes;
 }
 
-bool Generate(const std::string& path) {
+bool Generate(const std::string& path, const ArchiveShape& shape) {
     std::printf("generating %s (once) ...\n", path.c_str());
     std::fflush(stdout);
     const std::string partial = path + ".partial";
@@ -114,19 +142,19 @@ bool Generate(const std::string& path) {
         return false;
     }
     Random random{7};
-    const std::vector<std::uint64_t> sizes = EntrySizes();
+    const std::vector<std::uint64_t> sizes = EntrySizes(shape);
     std::vector<char> data;
-    for (int i = 0; i < kEntries; ++i) {
+    for (int i = 0; i < shape.entries; ++i) {
         const std::uint64_t pick = random.Next() % 20;
         const int kind = pick < 6 ? 0 : pick < 15 ? 1 : 2;
-        const std::string folder = fmt::format("data/pack{:02}/", i % 40);
-        if (i < 40 && zipOpenNewFileInZip64(zip, folder.c_str(), nullptr, nullptr, 0, nullptr, 0,
-                                            nullptr, 0, 0, 0) == ZIP_OK) {
+        const std::string folder = fmt::format("data/pack{:02}/", i % shape.folders);
+        if (i < shape.folders && zipOpenNewFileInZip64(zip, folder.c_str(), nullptr, nullptr, 0, nullptr, 0,
+                                                       nullptr, 0, 0, 0) == ZIP_OK) {
             zipCloseFileInZip(zip);
         }
         data.resize(sizes[i]);
         FillEntry(data, kind, random);
-        const std::string name = fmt::format("{}file{:04}.{}", folder, i, kind == 0 ? "txt" : kind == 1 ? "dll" : "pak");
+        const std::string name = fmt::format("{}file{:05}.{}", folder, i, kind == 0 ? "txt" : kind == 1 ? "dll" : "pak");
         zip_fileinfo info{};
         if (zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                   Z_DEFAULT_COMPRESSION, 1) != ZIP_OK ||
@@ -143,87 +171,209 @@ bool Generate(const std::string& path) {
     return true;
 }
 
-double Seconds(const std::function<bool()>& run) {
+// The launcher's worker count, found the way the launcher finds it.
+unsigned Workers() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const unsigned cpus = ::sched_getaffinity(0, sizeof(set), &set) == 0 ? static_cast<unsigned>(CPU_COUNT(&set))
+                                                                          : std::thread::hardware_concurrency();
+    return std::clamp(cpus, 1u, 8u);
+}
+
+struct Outcome {
+    double seconds = -1;
+    double cpuSeconds = 0;  // user and system time, all threads
+    double peakMiB = 0;
+};
+
+// Runs a program into an emptied folder; its wall time and peak resident memory. GNU
+// time reports the peak: a process started from this one directly would count this
+// one's peak as its own.
+Outcome RunInto(const std::string& folder, const std::vector<std::string>& command, const std::string& peakFile) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::vector<std::string> timed{"/usr/bin/time", "-f", "%M %U %S", "-o", peakFile};
+    timed.insert(timed.end(), command.begin(), command.end());
+    std::vector<char*> argv;
+    for (const std::string& word : timed) {
+        argv.push_back(const_cast<char*>(word.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     const Stopwatch stopwatch;
-    if (!run()) {
+    pid_t pid = 0;
+    Outcome outcome;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            outcome.seconds = stopwatch.Microseconds() / 1e6;
+            std::FILE* peak = std::fopen(peakFile.c_str(), "re");
+            double kib = 0;
+            double user = 0;
+            double system = 0;
+            if (peak && std::fscanf(peak, "%lf %lf %lf", &kib, &user, &system) == 3) {
+                outcome.peakMiB = kib / 1024.0;
+                outcome.cpuSeconds = user + system;
+            }
+            if (peak) {
+                std::fclose(peak);
+            }
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    fs::remove_all(folder);
+    return outcome;
+}
+
+// Inflating and checking every entry in memory on one thread with libdeflate; the
+// reading of the compressed bytes is not counted.
+double InflateSeconds(const std::string& archive) {
+    unzFile zip = unzOpen64(archive.c_str());
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    double seconds = -1;
+    if (zip && inflater && unzGoToFirstFile(zip) == UNZ_OK) {
+        seconds = 0;
+        std::vector<char> in;
+        std::vector<char> out;
+        for (int at = UNZ_OK; at == UNZ_OK && seconds >= 0; at = unzGoToNextFile(zip)) {
+            unz_file_info64 info{};
+            if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+                info.compression_method != Z_DEFLATED) {
+                continue;
+            }
+            in.resize(info.compressed_size);
+            out.resize(info.uncompressed_size);
+            int method = 0;
+            int level = 0;
+            const bool read = unzOpenCurrentFile2(zip, &method, &level, 1) == UNZ_OK &&
+                              unzReadCurrentFile(zip, in.data(), static_cast<unsigned>(in.size())) ==
+                                  static_cast<int>(in.size());
+            unzCloseCurrentFile(zip);
+            const Stopwatch stopwatch;
+            std::size_t produced = 0;
+            const bool whole = read &&
+                               libdeflate_deflate_decompress_ex(inflater, in.data(), in.size(), out.data(), out.size(),
+                                                                nullptr, &produced) == LIBDEFLATE_SUCCESS &&
+                               produced == out.size() && libdeflate_crc32(0, out.data(), out.size()) == info.crc;
+            seconds = whole ? seconds + stopwatch.Microseconds() / 1e6 : -1;
+        }
+    }
+    libdeflate_free_decompressor(inflater);
+    if (zip) {
+        unzClose(zip);
+    }
+    return seconds;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) {
         return -1;
     }
-    return stopwatch.Microseconds() / 1e6;
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// The best of a few rounds, each into an emptied folder.
-double Best(const std::string& folder, const std::function<bool()>& run) {
-    double best = -1;
-    for (int round = 0; round < kRounds; ++round) {
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        const double seconds = Seconds(run);
-        if (seconds < 0) {
-            return -1;
+struct Contender {
+    std::string name;
+    std::vector<std::string> command;  // empty: the in-memory limit
+    std::vector<double> seconds;
+    std::vector<double> cpuSeconds;
+    std::vector<double> peaks;
+};
+
+bool Compare(const std::string& cache, const ArchiveShape& shape, int rounds, const std::string& baseline) {
+    const std::string archive = cache + "/" + shape.file;
+    if (!fs::exists(archive) && !Generate(archive, shape)) {
+        std::fprintf(stderr, "cannot write %s\n", archive.c_str());
+        return false;
+    }
+    std::uint64_t bytes = 0;
+    for (const std::uint64_t size : EntrySizes(shape)) {
+        bytes += size;
+    }
+    const std::string out = cache + "/out";
+    std::vector<Contender> contenders;
+    contenders.push_back({"launcher", {fs::read_symlink("/proc/self/exe").string(), "--extract", archive, out}, {}, {}, {}});
+    if (!baseline.empty()) {
+        contenders.push_back({"launcher (baseline)", {baseline, "--extract", archive, out}, {}, {}, {}});
+    }
+    contenders.push_back({"unzip -q -o", {"unzip", "-q", "-o", archive, "-d", out}, {}, {}, {}});
+    contenders.push_back({"bsdtar -xf", {"bsdtar", "-xf", archive, "-C", out}, {}, {}, {}});
+    contenders.push_back({fmt::format("inflate limit (/{})", Workers()), {}, {}, {}, {}});
+
+    std::printf("\n%s: %llu bytes in %d files, %.0f MB compressed, %d rounds\n", archive.c_str(),
+                static_cast<unsigned long long>(bytes), shape.entries,
+                static_cast<double>(fs::file_size(archive)) / 1e6, rounds);
+    std::fflush(stdout);
+    for (int round = 0; round < rounds; ++round) {
+        for (Contender& contender : contenders) {
+            if (contender.command.empty()) {
+                const double seconds = InflateSeconds(archive);
+                contender.seconds.push_back(seconds < 0 ? -1 : seconds / Workers());
+                continue;
+            }
+            const Outcome outcome = RunInto(out, contender.command, cache + "/peak");
+            contender.seconds.push_back(outcome.seconds);
+            contender.cpuSeconds.push_back(outcome.cpuSeconds);
+            contender.peaks.push_back(outcome.peakMiB);
         }
-        best = best < 0 ? seconds : std::min(best, seconds);
     }
-    fs::remove_all(folder);
-    return best;
-}
-
-bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-std::string Quoted(const std::string& path) {
-    std::string quoted = "'";
-    for (const char c : path) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    const double ours = Median(contenders.front().seconds);
+    std::printf("%-24s %9s %9s %9s %10s %14s\n", "(medians)", "seconds", "MB/s", "CPU s", "peak MiB",
+                "launcher is");
+    for (const Contender& contender : contenders) {
+        if (std::find(contender.seconds.begin(), contender.seconds.end(), -1) != contender.seconds.end()) {
+            std::printf("%-24s failed\n", contender.name.c_str());
+            continue;
+        }
+        const double seconds = Median(contender.seconds);
+        const bool measured = !contender.peaks.empty();
+        std::printf("%-24s %9.3f %9.0f %9s %10s %13.2fx\n", contender.name.c_str(), seconds,
+                    static_cast<double>(bytes) / seconds / 1e6,
+                    measured ? fmt::format("{:.2f}", Median(contender.cpuSeconds)).c_str() : "-",
+                    measured ? fmt::format("{:.1f}", Median(contender.peaks)).c_str() : "-", seconds / ours);
     }
-    return quoted + "'";
+    if (!baseline.empty() && ours > 0) {
+        std::printf("launcher vs baseline: %.2fx as fast, peak memory %+.1f MiB\n",
+                    Median(contenders[1].seconds) / ours,
+                    Median(contenders.front().peaks) - Median(contenders[1].peaks));
+    }
+    return ours > 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* cacheHome = std::getenv("XDG_CACHE_HOME");
-    const char* home = std::getenv("HOME");
-    const std::string cache = argc > 1 ? argv[1]
-                              : cacheHome && *cacheHome == '/'
-                                  ? std::string(cacheHome) + "/velkar-bench"
-                                  : std::string(home ? home : "/tmp") + "/.cache/velkar-bench";
+    if (argc == 4 && std::strcmp(argv[1], "--extract") == 0) {
+        theApp.SettleFolders(argv[3]);
+        fs::create_directories(theApp.GetClientPath());
+        return CGameRemoteConfig::GetInstance()->OnUnzipFile(argv[2], nullptr) == 1 ? 0 : 1;
+    }
+    int rounds = 5;
+    std::string baseline;
+    std::string cache;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--baseline") == 0 && i + 1 < argc) {
+            baseline = argv[++i];
+        } else {
+            cache = argv[i];
+        }
+    }
+    if (cache.empty()) {
+        const char* cacheHome = std::getenv("XDG_CACHE_HOME");
+        const char* home = std::getenv("HOME");
+        cache = cacheHome && *cacheHome == '/' ? std::string(cacheHome) + "/velkar-bench"
+                                               : std::string(home ? home : "/tmp") + "/.cache/velkar-bench";
+    }
     fs::create_directories(cache);
-    // The launcher's log of this run stays beside the archive.
+    // The launcher's log of each run stays beside the archives.
     ::setenv("XDG_STATE_HOME", (cache + "/state").c_str(), 1);
-
-    const std::string archive = cache + "/extract-1GiB-2000.zip";
-    if (!fs::exists(archive) && !Generate(archive)) {
-        std::fprintf(stderr, "cannot write %s\n", archive.c_str());
-        return 1;
-    }
-    std::printf("archive: %s, %llu bytes in %d files, %.0f MB compressed\n", archive.c_str(),
-                static_cast<unsigned long long>(kTotalBytes), kEntries,
-                static_cast<double>(fs::file_size(archive)) / 1e6);
-
-    const std::string launcher = cache + "/out-launcher";
-    const std::string unzip = cache + "/out-unzip";
-    const std::string bsdtar = cache + "/out-bsdtar";
-    const double ours = Best(launcher + "/client", [&] {
-        theApp.SettleFolders(launcher);
-        return CGameRemoteConfig::GetInstance()->OnUnzipFile(archive.c_str(), nullptr) == 1;
-    });
-    fs::remove_all(launcher);
-    const double theirs = Best(unzip, [&] {
-        return Shell(fmt::format("unzip -q -o {} -d {}", Quoted(archive), Quoted(unzip)));
-    });
-    const double tar = Best(bsdtar, [&] {
-        return Shell(fmt::format("bsdtar -xf {} -C {}", Quoted(archive), Quoted(bsdtar)));
-    });
-
-    const auto rate = [](double seconds) {
-        return seconds > 0 ? static_cast<double>(kTotalBytes) / seconds / 1e6 : 0.0;
-    };
-    std::printf("%-28s %10s %12s\n", "extraction (best of 3)", "seconds", "MB/s");
-    std::printf("%-28s %10.2f %12.0f\n", "OnUnzipFile", ours, rate(ours));
-    std::printf("%-28s %10.2f %12.0f\n", "unzip -q -o", theirs, rate(theirs));
-    std::printf("%-28s %10.2f %12.0f\n", "bsdtar -xf", tar, rate(tar));
-    if (ours > 0 && theirs > 0 && tar > 0) {
-        std::printf("ratio OnUnzipFile / unzip:  %.2f (goal at least 2.0)\n", theirs / ours);
-        std::printf("ratio OnUnzipFile / bsdtar: %.2f (goal above 1.0)\n", tar / ours);
-    }
-    return ours > 0 ? 0 : 1;
+    const bool mixed = Compare(cache, kMixed, rounds, baseline);
+    const bool small = Compare(cache, kSmall, rounds, baseline);
+    return mixed && small ? 0 : 1;
 }

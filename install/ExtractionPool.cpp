@@ -1,26 +1,45 @@
 #include "install/ExtractionPool.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <sched.h>
 #include <system_error>
 
 #include "install/EntryFile.h"
 
 namespace {
 
-// Large enough that inflate and write run in long strides, small enough to stay in cache.
-constexpr std::size_t kBufferSize = 1 << 20;
 constexpr unsigned kMostThreads = 8;
+
+// The CPUs this process may run on (an affinity mask from taskset or a container), which
+// can be far fewer than the machine has.
+unsigned UsableCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof(set), &set) == 0) {
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    }
+    return std::thread::hardware_concurrency();
+}
 
 }  // namespace
 
 ExtractionPool::ExtractionPool(std::string archivePath, const platform::ConfinedFolder& folder)
     : m_archivePath(std::move(archivePath)),
       m_folder(folder),
-      m_maxThreads(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads)) {}
+      m_archiveFile(::open(m_archivePath.c_str(), O_RDONLY | O_CLOEXEC)),
+      m_records(m_archiveFile.IsValid() ? CentralDirectory::Read(m_archiveFile.Get())
+                                        : std::vector<CentralDirectory::Record>()),
+      m_maxThreads(std::clamp(UsableCpus(), 1u, kMostThreads)) {}
 
 ExtractionPool::~ExtractionPool() { Stop(); }
 
 void ExtractionPool::Submit(ExtractionJob job) {
+    // The directory's record must be the one libzip reads for this entry.
+    if (job.index < m_records.size() && m_records[job.index].compressedSize == job.compressedSize &&
+        m_records[job.index].crc == job.crc) {
+        job.localHeader = m_records[job.index].localHeader;
+    }
     std::unique_lock lock(m_mutex);
     const std::uint64_t number = job.number;
     m_jobs.push_back(std::move(job));
@@ -71,7 +90,7 @@ void ExtractionPool::Stop() {
 
 void ExtractionPool::Work() {
     ZipArchive archive;
-    std::vector<char> buffer(kBufferSize);
+    EntryDecoder decoder;
     std::unique_lock lock(m_mutex);
     for (;;) {
         ++m_idle;
@@ -83,7 +102,7 @@ void ExtractionPool::Work() {
         const ExtractionJob job = std::move(m_jobs.front());
         m_jobs.pop_front();
         lock.unlock();
-        platform::FileDescriptor written = Extract(archive, job, buffer);
+        platform::FileDescriptor written = Extract(archive, job, decoder);
         lock.lock();
         m_outcomes[job.number] = std::move(written);
         m_jobDone.notify_all();
@@ -91,37 +110,31 @@ void ExtractionPool::Work() {
 }
 
 platform::FileDescriptor ExtractionPool::Extract(ZipArchive& archive, const ExtractionJob& job,
-                                                 std::vector<char>& buffer) const {
+                                                 EntryDecoder& decoder) const {
+    platform::FileDescriptor file = EntryFile(m_folder, job.path).Create(job.executable);
+    if (!file.IsValid()) {
+        return file;
+    }
+    const std::optional<std::uint64_t> data =
+        EntryDecoder::ReadsRaw(job) && job.localHeader
+            ? CentralDirectory::DataOffset(m_archiveFile.Get(), *job.localHeader)
+            : std::nullopt;
+    if (data) {
+        return decoder.Write(m_archiveFile.Get(), *data, job, file) ? std::move(file) : platform::FileDescriptor();
+    }
     if (!archive.IsOpen()) {
         archive = ZipArchive(m_archivePath);
     }
+    constexpr zip_uint64_t kChecked = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
     zip_stat_t stat;
     zip_stat_init(&stat);
     // The entry must be the one the walk checked, should the file have changed since.
     if (!archive.IsOpen() || zip_stat_index(archive.Get(), job.index, 0, &stat) != 0 ||
-        (stat.valid & (ZIP_STAT_SIZE | ZIP_STAT_CRC)) != (ZIP_STAT_SIZE | ZIP_STAT_CRC) ||
-        stat.size != job.size || stat.crc != job.crc) {
+        (stat.valid & kChecked) != kChecked || stat.size != job.size ||
+        stat.comp_size != job.compressedSize || stat.crc != job.crc || stat.comp_method != job.method) {
         return platform::FileDescriptor();
     }
-    const ZipEntryReader entry(zip_fopen_index(archive.Get(), job.index, 0));
-    if (!entry) {
-        return platform::FileDescriptor();
-    }
-    platform::FileDescriptor file = EntryFile(m_folder, job.path).Create(job.executable);
-    bool written = file.IsValid();
-    std::uint64_t total = 0;
-    while (written) {
-        // libzip checks the CRC once the data is read to its end, and answers -1 when
-        // it does not match; data that ends early is caught by the size below.
-        const zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
-        if (got <= 0) {
-            written = got == 0;
-            break;
-        }
-        written = file.WriteAll(buffer.data(), static_cast<std::size_t>(got));
-        total += static_cast<std::uint64_t>(got);
-    }
-    if (!written || total != job.size) {
+    if (!decoder.Write(archive.Get(), job, file)) {
         return platform::FileDescriptor();
     }
     return file;

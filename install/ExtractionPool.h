@@ -1,8 +1,11 @@
-// Worker threads that write file entries of one archive, each thread with its own
-// handle on the archive, while the caller walks the entries in archive order and takes
-// their outcomes in that order. A written entry waits as an unnamed file (EntryFile)
-// for the caller to put it in place; dropped, it vanishes. Memory stays bounded: one
-// read buffer per thread.
+// Worker threads that write file entries of one archive, while the caller walks the
+// entries in archive order and takes their outcomes in that order. A written entry
+// waits as an unnamed file (EntryFile) for the caller to put it in place; dropped, it
+// vanishes. Workers read the compressed bytes of stored and deflate entries from the
+// archive file at the places the central directory gives; for other entries, or where
+// no local header is found at such a place, a worker opens its own libzip handle on the
+// archive. Memory stays bounded: one decoder's buffer per thread, and as many threads as
+// the CPUs the process may run on, at most 8.
 #pragma once
 
 #include <condition_variable>
@@ -14,17 +17,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "install/CentralDirectory.h"
+#include "install/EntryDecoder.h"
+#include "install/ExtractionJob.h"
 #include "install/ZipArchive.h"
 #include "platform/ConfinedFolder.h"
-
-struct ExtractionJob {
-    std::uint64_t number = 0;  // the entry's number in archive order
-    zip_uint64_t index = 0;    // the entry's index in the archive
-    std::string path;          // beneath the client folder
-    std::uint64_t size = 0;    // the uncompressed size the archive declares
-    std::uint32_t crc = 0;
-    bool executable = false;
-};
 
 class ExtractionPool {
 public:
@@ -44,10 +41,12 @@ public:
 private:
     void Work();
     platform::FileDescriptor Extract(ZipArchive& archive, const ExtractionJob& job,
-                                     std::vector<char>& buffer) const;
+                                     EntryDecoder& decoder) const;
 
     const std::string m_archivePath;
     const platform::ConfinedFolder& m_folder;
+    const platform::FileDescriptor m_archiveFile;
+    const std::vector<CentralDirectory::Record> m_records;
     const unsigned m_maxThreads;
 
     std::mutex m_mutex;

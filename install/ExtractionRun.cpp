@@ -28,7 +28,8 @@ std::uint64_t Lookahead() {
 }
 
 constexpr zip_uint64_t kStatNeeded =
-    ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+    ZIP_STAT_ENCRYPTION_METHOD;
 
 std::string FolderOf(const std::string& key) {
     const std::size_t slash = key.rfind('/');
@@ -114,7 +115,9 @@ bool ExtractionRun::Walk(std::uint64_t number) {
     job.index = index;
     job.path = *path;
     job.size = stat.size;
+    job.compressedSize = stat.comp_size;
     job.crc = stat.crc;
+    job.method = stat.comp_method;
     job.executable = unixMode && (mode & 0111) != 0;
     m_pool.Submit(std::move(job));
     m_inFlight.Add(key);

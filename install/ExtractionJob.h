@@ -1,0 +1,21 @@
+// One file entry of an archive as the walk found it in the central directory: what a
+// worker needs to write it without reading the directory again.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <zip.h>
+
+struct ExtractionJob {
+    std::uint64_t number = 0;  // the entry's number in archive order
+    zip_uint64_t index = 0;    // the entry's index in the archive
+    std::string path;          // beneath the client folder
+    std::uint64_t size = 0;    // the uncompressed size the archive declares
+    std::uint64_t compressedSize = 0;
+    std::uint32_t crc = 0;
+    std::uint16_t method = ZIP_CM_STORE;
+    // Where the central directory places the entry's local header, when it was found.
+    std::optional<std::uint64_t> localHeader;
+    bool executable = false;
+};

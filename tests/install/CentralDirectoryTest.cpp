@@ -1,0 +1,92 @@
+// The places of entries' data read from the central directory agree, entry by entry,
+// with what libzip reads, for archives as common tools write them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <optional>
+#include <unistd.h>
+#include <zip.h>
+
+#include "ArchiveExtractionFixture.h"
+#include "install/CentralDirectory.h"
+#include "platform/FileDescriptor.h"
+#include "support/TestZip.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CentralDirectoryPlaces : public ArchiveExtraction {
+protected:
+    void SetUp() override {
+        ArchiveExtraction::SetUp();
+        WriteFile(m_root.Path() + "/first.txt", "one");
+        fs::create_directories(m_root.Path() + "/later");
+        WriteFile(m_root.Path() + "/later/second.bin", SampleData(150000, 31));
+    }
+
+    bool Run(const std::string& command) {
+        return std::system(("cd '" + m_root.Path() + "' && " + command).c_str()) == 0;
+    }
+
+    // Every entry's compressed bytes at the place found are the ones libzip reads.
+    void ExpectPlacesAgreeWithLibzip() {
+        const platform::FileDescriptor file(::open(m_archive.c_str(), O_RDONLY | O_CLOEXEC));
+        const std::vector<CentralDirectory::Record> records = CentralDirectory::Read(file.Get());
+        int error = 0;
+        zip_t* zip = zip_open(m_archive.c_str(), ZIP_RDONLY, &error);
+        ASSERT_NE(zip, nullptr);
+        ASSERT_EQ(static_cast<zip_int64_t>(records.size()), zip_get_num_entries(zip, 0));
+        for (zip_uint64_t i = 0; i < records.size(); ++i) {
+            zip_stat_t stat;
+            ASSERT_EQ(zip_stat_index(zip, i, 0, &stat), 0);
+            EXPECT_EQ(records[i].compressedSize, stat.comp_size) << stat.name;
+            EXPECT_EQ(records[i].crc, stat.crc) << stat.name;
+            std::string expected(stat.comp_size, '\0');
+            zip_file_t* entry = zip_fopen_index(zip, i, ZIP_FL_COMPRESSED);
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(zip_fread(entry, expected.data(), expected.size()), static_cast<zip_int64_t>(expected.size()));
+            zip_fclose(entry);
+
+            const std::optional<std::uint64_t> data = CentralDirectory::DataOffset(file.Get(), records[i].localHeader);
+            ASSERT_TRUE(data) << stat.name;
+            std::string found(stat.comp_size, '\0');
+            EXPECT_EQ(::pread(file.Get(), found.data(), found.size(), static_cast<off_t>(*data)),
+                      static_cast<ssize_t>(found.size()));
+            EXPECT_EQ(found, expected) << stat.name;
+        }
+        zip_discard(zip);
+    }
+};
+
+struct ToolCase {
+    std::string what;
+    std::string command;  // makes game.zip of first.txt, later/ and later/second.bin
+};
+
+TEST_F(CentralDirectoryPlaces, AgreeWithLibzipForArchivesOfCommonTools) {
+    const std::vector<ToolCase> cases = {
+        {"Info-ZIP zip", "zip -q game.zip first.txt later later/second.bin"},
+        {"Info-ZIP zip -fz", "zip -q -fz game.zip first.txt later later/second.bin"},
+        {"Info-ZIP zip to a pipe", "zip -q - first.txt later later/second.bin | cat > game.zip"},
+        {"with an archive comment", "zip -q game.zip first.txt later later/second.bin && echo note | zip -q -z game.zip"},
+        {"bsdtar to a pipe", "bsdtar --format zip -cf - first.txt later | cat > game.zip"},
+        // Sizes and offsets only in zip64 fields.
+        {"zip64 fields", R"py(python3 -c "import zipfile
+zipfile.ZIP64_LIMIT = 64
+with zipfile.ZipFile('game.zip', 'w', zipfile.ZIP_DEFLATED) as z:
+    z.write('first.txt'); z.write('later'); z.write('later/second.bin')")py"},
+    };
+    for (const ToolCase& test : cases) {
+        SCOPED_TRACE(test.what);
+        fs::remove(m_archive);
+        ASSERT_TRUE(Run(test.command));
+        ExpectPlacesAgreeWithLibzip();
+    }
+    WriteTestZip(m_archive, {{"a.txt", "a", true}, {"b/", ""}, {"b/c.bin", SampleData(70000, 32)}});
+    ExpectPlacesAgreeWithLibzip();
+}
+
+}  // namespace
