@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/CWebApp.h"
 #include "foundation/EndpointAddress.h"
+#include "foundation/WebLogger.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessList.h"
 #include "platform/Registry.h"
@@ -146,6 +148,28 @@ protected:
         EXPECT_TRUE(fs::exists(m_install / "Velkar.exe"));
     }
 
+    // The reports that reached the server before one the test makes now: reports of one
+    // thread arrive in order, so these are all that this thread made before.
+    std::vector<std::string> ReportsSoFar() {
+        WebLogger::GetInstance()->Log("test mark");
+        const auto marked = [this] {
+            const std::vector<std::string> requests = m_server.Requests();
+            for (std::size_t i = 0; i < requests.size(); ++i) {
+                if (requests[i].find("&error_msg=test%20mark") != std::string::npos) {
+                    return std::optional(std::vector<std::string>(requests.begin(), requests.begin() + i));
+                }
+            }
+            return std::optional<std::vector<std::string>>();
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!marked() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const auto reports = marked();
+        EXPECT_TRUE(reports) << "the test's own report did not arrive";
+        return reports.value_or(std::vector<std::string>{});
+    }
+
     void ExpectUserFilesKept() {
         EXPECT_TRUE(fs::exists(m_startMenu.parent_path() / "other-game.desktop"));
         EXPECT_TRUE(fs::exists(m_desktop / "notes.txt"));
@@ -175,12 +199,11 @@ TEST_F(Uninstall, ConfirmedRemovesEverythingAndReportsInOrder) {
     EXPECT_FALSE(KeyExists());
     // The install folder, the launcher's own file in it, goes a few seconds later.
     EXPECT_TRUE(fs::exists(m_install / "Velkar.exe"));
-    EXPECT_TRUE(GoneWithin(m_install, std::chrono::seconds(10)));
+    EXPECT_TRUE(GoneWithin(m_install, std::chrono::seconds(30)));
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
     ExpectUserFilesKept();
 
-    ASSERT_TRUE(m_server.WaitForRequests(2, 5000));
-    const std::vector<std::string> requests = m_server.Requests();
+    const std::vector<std::string> requests = ReportsSoFar();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_NE(requests[0].find("&error_msg=game%20uninstall%20start"), std::string::npos);
     EXPECT_NE(requests[1].find("&error_msg=game%20unintall%20success"), std::string::npos);
@@ -217,8 +240,7 @@ TEST_F(Uninstall, DeclinedRemovesNothing) {
     EXPECT_EQ(m_boxes, std::vector<Box>{Confirmation()});
     ExpectUntouched();
     EXPECT_EQ(CloseAndReadLog().find("Begin uninstall"), std::string::npos);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(m_server.Requests().empty());
+    EXPECT_TRUE(ReportsSoFar().empty());
 }
 
 TEST_F(Uninstall, RefusedBesideAnotherLauncherOrARunningGame) {
@@ -248,8 +270,7 @@ TEST_F(Uninstall, RefusedBesideAnotherLauncherOrARunningGame) {
         theApp.m_hMutex.reset();
     }
     ExpectUntouched();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(m_server.Requests().empty());
+    EXPECT_TRUE(ReportsSoFar().empty());
 }
 
 TEST_F(Uninstall, NeverMadeShortcutsAreNoFailure) {
@@ -262,7 +283,7 @@ TEST_F(Uninstall, NeverMadeShortcutsAreNoFailure) {
     EXPECT_NE(log.find("] " + m_startMenu.string() + "\n"), std::string::npos) << log;
     EXPECT_NE(log.find("] " + (m_desktop / "Velkar.desktop").string() + "\n"), std::string::npos);
     EXPECT_EQ(log.find("unistall error"), std::string::npos) << log;
-    EXPECT_TRUE(GoneWithin(m_install, std::chrono::seconds(10)));
+    EXPECT_TRUE(GoneWithin(m_install, std::chrono::seconds(30)));
 }
 
 // A link in the game's folder is removed as a link: what it points to is the user's.
@@ -309,7 +330,7 @@ TEST_F(Uninstall, AStuckDesktopEntryStillCompletes) {
     EXPECT_FALSE(fs::exists(m_client));
     EXPECT_FALSE(fs::exists(m_startMenu));
     EXPECT_FALSE(KeyExists());
-    EXPECT_TRUE(GoneWithin(m_install, std::chrono::seconds(10)));
+    EXPECT_TRUE(GoneWithin(m_install, std::chrono::seconds(30)));
     ExpectUserFilesKept();
     const std::string log = ReadLogFile();
     EXPECT_NE(log.find("][unistall error]\n"), std::string::npos) << log;

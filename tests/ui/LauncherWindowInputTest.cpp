@@ -14,6 +14,7 @@
 #include "app/CWebApp.h"
 #include "app/CWebCDlg.h"
 #include "app/CWebDlg.h"
+#include "app/LayerLayout.h"
 #include "foundation/EndpointAddress.h"
 #include "install/InstallState.h"
 #include "platform/MessageBox.h"
@@ -185,6 +186,14 @@ void PressButton(bool down) {
 
 TEST_F(LauncherWindowInput, PictureShapeAndPageOnScreenThenTheCloseButtonEndsTheRun) {
     constexpr unsigned kRootGreen = 0x00ff00;
+    struct Point {
+        int x, y;
+    };
+    using namespace layer_layout;
+    constexpr Point kLast{kWidth - 1, kHeight - 1};
+    constexpr Point kPageCorner{kBrowser.x + 1, kBrowser.y + 1};
+    constexpr Point kInPage{kBrowser.x + kBrowser.width / 2, kBrowser.y + kBrowser.height / 2};
+    constexpr Point kClose{kCloseButton.x + kCloseButton.width / 2, kCloseButton.y + kCloseButton.height / 2};
     PaintRootBackground(kRootGreen);
     ServePage("/entry", "window.onload = function () { report('loaded', 1); };");
     int originX = 0;
@@ -199,9 +208,9 @@ TEST_F(LauncherWindowInput, PictureShapeAndPageOnScreenThenTheCloseButtonEndsThe
             gdk_window_get_origin(gtk_widget_get_window(dialog.GetSafeHwnd()), &originX, &originY);
             Screenshot screen;
             const bool corners = screen.Rgb(originX, originY) == kRootGreen &&
-                                 screen.Rgb(originX + 1279, originY + 724) == kRootGreen;
-            const bool page = screen.Rgb(originX + 1000, originY + 400) == 0xff00ffu &&
-                              screen.Rgb(originX + 801, originY + 66) == 0xff00ffu;
+                                 screen.Rgb(originX + kLast.x, originY + kLast.y) == kRootGreen;
+            const bool page = screen.Rgb(originX + kInPage.x, originY + kInPage.y) == 0xff00ffu &&
+                              screen.Rgb(originX + kPageCorner.x, originY + kPageCorner.y) == 0xff00ffu;
             // WebKit paints the loaded page a little later, later still on a busy machine.
             if (!(corners && page) && ++polls < 100) {
                 return false;
@@ -211,13 +220,14 @@ TEST_F(LauncherWindowInput, PictureShapeAndPageOnScreenThenTheCloseButtonEndsThe
                 screen.Save(keep);
             }
             EXPECT_EQ(screen.Rgb(originX, originY), kRootGreen) << "top-left corner see-through";
-            EXPECT_EQ(screen.Rgb(originX + 1279, originY + 724), kRootGreen) << "bottom-right corner";
+            EXPECT_EQ(screen.Rgb(originX + kLast.x, originY + kLast.y), kRootGreen) << "bottom-right corner";
             EXPECT_NE(screen.Rgb(originX + 640, originY + 300), kRootGreen) << "the picture";
-            EXPECT_EQ(screen.Rgb(originX + 1000, originY + 400), 0xff00ffu) << "the page's background";
-            EXPECT_EQ(screen.Rgb(originX + 801, originY + 66), 0xff00ffu) << "the browser's corner";
+            EXPECT_EQ(screen.Rgb(originX + kInPage.x, originY + kInPage.y), 0xff00ffu) << "the page's background";
+            EXPECT_EQ(screen.Rgb(originX + kPageCorner.x, originY + kPageCorner.y), 0xff00ffu)
+                << "the browser's corner";
             shot = true;
             polls = 0;
-            MovePointer(originX + 1200 + 16, originY + 22 + 16);
+            MovePointer(originX + kClose.x, originY + kClose.y);
             return false;
         }
         // One poll each for the press and the release, so the button sees them apart.
