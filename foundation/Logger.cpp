@@ -54,3 +54,10 @@ void Logger::Close() {
         m_pLogFile = nullptr;
     }
 }
+
+void Logger::Reopen() {
+    Close();
+    Logger fresh;
+    std::lock_guard lock(m_mutex);
+    m_pLogFile = fresh.m_pLogFile;
+}
