@@ -8,14 +8,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/CWebApp.h"
 #include "foundation/EndpointAddress.h"
-#include "foundation/WebLogger.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessList.h"
 #include "platform/Registry.h"
@@ -23,6 +21,7 @@
 #include "support/ChildProcess.h"
 #include "support/LogFile.h"
 #include "support/LoopbackServer.h"
+#include "support/ReportMark.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -148,28 +147,6 @@ protected:
         EXPECT_TRUE(fs::exists(m_install / "Velkar.exe"));
     }
 
-    // The reports that reached the server before one the test makes now: reports of one
-    // thread arrive in order, so these are all that this thread made before.
-    std::vector<std::string> ReportsSoFar() {
-        WebLogger::GetInstance()->Log("test mark");
-        const auto marked = [this] {
-            const std::vector<std::string> requests = m_server.Requests();
-            for (std::size_t i = 0; i < requests.size(); ++i) {
-                if (requests[i].find("&error_msg=test%20mark") != std::string::npos) {
-                    return std::optional(std::vector<std::string>(requests.begin(), requests.begin() + i));
-                }
-            }
-            return std::optional<std::vector<std::string>>();
-        };
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!marked() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        const auto reports = marked();
-        EXPECT_TRUE(reports) << "the test's own report did not arrive";
-        return reports.value_or(std::vector<std::string>{});
-    }
-
     void ExpectUserFilesKept() {
         EXPECT_TRUE(fs::exists(m_startMenu.parent_path() / "other-game.desktop"));
         EXPECT_TRUE(fs::exists(m_desktop / "notes.txt"));
@@ -203,7 +180,7 @@ TEST_F(Uninstall, ConfirmedRemovesEverythingAndReportsInOrder) {
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
     ExpectUserFilesKept();
 
-    const std::vector<std::string> requests = ReportsSoFar();
+    const std::vector<std::string> requests = RequestsBeforeReportMark(m_server);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_NE(requests[0].find("&error_msg=game%20uninstall%20start"), std::string::npos);
     EXPECT_NE(requests[1].find("&error_msg=game%20unintall%20success"), std::string::npos);
@@ -240,7 +217,7 @@ TEST_F(Uninstall, DeclinedRemovesNothing) {
     EXPECT_EQ(m_boxes, std::vector<Box>{Confirmation()});
     ExpectUntouched();
     EXPECT_EQ(CloseAndReadLog().find("Begin uninstall"), std::string::npos);
-    EXPECT_TRUE(ReportsSoFar().empty());
+    EXPECT_TRUE(RequestsBeforeReportMark(m_server).empty());
 }
 
 TEST_F(Uninstall, RefusedBesideAnotherLauncherOrARunningGame) {
@@ -270,7 +247,7 @@ TEST_F(Uninstall, RefusedBesideAnotherLauncherOrARunningGame) {
         theApp.m_hMutex.reset();
     }
     ExpectUntouched();
-    EXPECT_TRUE(ReportsSoFar().empty());
+    EXPECT_TRUE(RequestsBeforeReportMark(m_server).empty());
 }
 
 TEST_F(Uninstall, NeverMadeShortcutsAreNoFailure) {

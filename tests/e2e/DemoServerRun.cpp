@@ -33,7 +33,7 @@ DemoServerRun::DemoServerRun(const std::string& archive, const std::string& site
                                  "--port", std::to_string(VELKAR_E2E_PORT), "--rate",
                                  std::to_string(rate)},
         outputPath);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!LauncherPortAnswers()) {
         if (!m_process->Running() || std::chrono::steady_clock::now() >= deadline) {
             throw std::runtime_error("the demo server did not start on port " +

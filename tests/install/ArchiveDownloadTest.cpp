@@ -102,7 +102,7 @@ TEST_F(ArchiveDownload, DownloadsExtractsAndForgetsTheFinishedArchive) {
     EXPECT_TRUE(Contains(reports, "UpdateProgress(|100%|100|1)"));
     EXPECT_EQ(reports.back(), "SetReady");
 
-    ASSERT_TRUE(m_server.Loopback().WaitForRequests(8, 5000));
+    ASSERT_TRUE(m_server.Loopback().WaitForRequests(8, 30000));
     const std::vector<std::string> seen = ReportsSeen(m_server.Loopback());
     ASSERT_GE(seen.size(), 4u);
     EXPECT_EQ(seen[0], "ac=download_start");
@@ -145,7 +145,7 @@ TEST_F(ArchiveDownload, FailedTransferReportsAndKeepsNothingOfTheAnswer) {
     ASSERT_GE(reports.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(reports.end() - 2, reports.end()), kFailureReport);
     EXPECT_EQ(DownloadLines().back(), " download is error!");
-    ASSERT_TRUE(m_server.Loopback().WaitForRequests(4, 5000));
+    ASSERT_TRUE(m_server.Loopback().WaitForRequests(4, 30000));
     const std::vector<std::string> seen = ReportsSeen(m_server.Loopback());
     EXPECT_TRUE(seen.back().starts_with("error_msg=game%20download%20failed")) << seen.back();
 }

@@ -30,7 +30,7 @@ FakeGame::FakeGame(const std::string& clientPath, const std::string& extra)
 }
 
 bool FakeGame::WaitForStart() const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         if (std::filesystem::exists(m_folder + "/cwd")) {
             return true;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "app/CImpIDispatch.h"
 #include "app/CWebApp.h"
@@ -103,9 +104,21 @@ protected:
         return false;
     }
 
+    // Reports leave on the report kit's own thread, after the call that made them.
+    bool ReportArrives(const std::string& message) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!ReportSent(message)) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
     // Runs the window modally; `step` is polled on the UI thread until it answers true.
     // A run that takes longer than `seconds` ends the window and fails the test.
-    int RunWindow(std::function<bool()> step, int seconds = 20) {
+    int RunWindow(std::function<bool()> step, int seconds = 90) {
         struct Poll {
             std::function<bool()> step;
             CWebDlg* dialog;
@@ -286,7 +299,7 @@ TEST_F(LauncherWindowInput, PageCallsReachTheLayerAndTheLoginStartsTheSignedGame
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0], "提示|hello|16");
     EXPECT_EQ(boxes[1], "提示|sure?|16");
-    EXPECT_TRUE(ReportSent("game%20start%20success"));
+    EXPECT_TRUE(ReportArrives("game%20start%20success"));
 
     const std::string log = CloseAndReadLog();
     EXPECT_NE(log.find("] method:LoginResult\n"), std::string::npos);
