@@ -118,11 +118,12 @@ protected:
     static std::string LauncherCopy() { return theApp.GetInstallPath() + "/Velkar.exe"; }
 
     TempDir m_root;
-    ArchiveServer m_server;
-    RecordingWindow m_window;
+    // Before the server: its request threads read them until it stops.
     std::mutex m_configMutex;
     int m_nConfigStatus = 200;
     std::string m_strConfig;
+    ArchiveServer m_server;
+    RecordingWindow m_window;
 };
 
 const std::vector<std::string> kInstalled = {"page", "download", "extract 1/3", "extract 2/3",
