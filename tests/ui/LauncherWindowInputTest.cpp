@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "app/CImpIDispatch.h"
@@ -16,6 +18,7 @@
 #include "app/CWebCDlg.h"
 #include "app/CWebDlg.h"
 #include "app/LayerLayout.h"
+#include "EventMark.h"
 #include "foundation/EndpointAddress.h"
 #include "install/InstallState.h"
 #include "platform/MessageBox.h"
@@ -212,6 +215,7 @@ TEST_F(LauncherWindowInput, PictureShapeAndPageOnScreenThenTheCloseButtonEndsThe
     int originX = 0;
     int originY = 0;
     bool shot = false;
+    std::optional<std::chrono::steady_clock::time_point> paintDeadline;
     int polls = 0;
     const int result = RunWindow([&] {
         if (!shot) {
@@ -225,7 +229,10 @@ TEST_F(LauncherWindowInput, PictureShapeAndPageOnScreenThenTheCloseButtonEndsThe
             const bool page = screen.Rgb(originX + kInPage.x, originY + kInPage.y) == 0xff00ffu &&
                               screen.Rgb(originX + kPageCorner.x, originY + kPageCorner.y) == 0xff00ffu;
             // WebKit paints the loaded page a little later, later still on a busy machine.
-            if (!(corners && page) && ++polls < 100) {
+            if (!paintDeadline) {
+                paintDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            }
+            if (!(corners && page) && std::chrono::steady_clock::now() < *paintDeadline) {
                 return false;
             }
             screen.Save(::testing::TempDir() + "launcher-window.png");
@@ -345,7 +352,7 @@ TEST_F(LauncherWindowInput, ThePictureDragsTheWindowItsCornersLetThePointerThrou
         XTestFakeKeyEvent(display, code, False, CurrentTime);
         XFlush(display);
     };
-    // One step per poll, so the server's events are handled between them.
+    // One step at a time: the next runs once the events of the step before were handled.
     const std::vector<std::function<void()>> steps = {
         [&] { origin(&startX, &startY); MovePointer(startX + 2, startY + 2); },
         [&] { EXPECT_EQ(pointerWindow(), nullptr) << "a see-through corner is not the launcher's"; },
@@ -354,7 +361,6 @@ TEST_F(LauncherWindowInput, ThePictureDragsTheWindowItsCornersLetThePointerThrou
         [&] { MovePointer(startX + 320, startY + 460); },
         [&] { MovePointer(startX + 350, startY + 480); },
         [&] { PressButton(false); },
-        [&] {},
         [&] {
             int x = 0;
             int y = 0;
@@ -364,20 +370,29 @@ TEST_F(LauncherWindowInput, ThePictureDragsTheWindowItsCornersLetThePointerThrou
             key(XK_Escape);
             key(XK_Return);
         },
-        [&] {},
-        [&] {},
     };
+    std::unique_ptr<EventMark> mark;
     std::size_t next = 0;
-    int settle = 0;
     const int result = RunWindow([&] {
-        if (++settle < 10) {
+        if (!mark) {
+            // Shown with its shape, which is set before the first show.
+            if (!gtk_widget_get_mapped(dialog.GetSafeHwnd())) {
+                return false;
+            }
+            mark = std::make_unique<EventMark>(dialog.GetSafeHwnd());
+            mark->Send();
+            return false;
+        }
+        if (!mark->Arrived()) {
             return false;
         }
         if (next < steps.size()) {
             steps[next++]();
+            mark->Send();
             return false;
         }
         EXPECT_TRUE(gtk_widget_get_visible(dialog.GetSafeHwnd())) << "Esc and Enter close nothing";
+        mark.reset();
         theApp.Quit();
         return true;
     });
