@@ -72,7 +72,7 @@ std::string Escaped(const std::string& value) {
     return escaped;
 }
 
-// Request threads print at the same time: each record leaves whole, in one write.
+// Request threads print at the same time: each record leaves whole, under one lock.
 void PrintRecord(const std::string& kind,
                  const std::vector<std::pair<std::string, std::string>>& fields) {
     std::string line = "[" + kind + "]";
