@@ -7,6 +7,7 @@
 #include "app/CWebApp.h"
 #include "app/CWebDlg.h"
 #include "app/GameStart.h"
+#include "app/LayerLayout.h"
 #include "app/PageAddresses.h"
 #include "foundation/Logger.h"
 #include "install/CGameRemoteConfig.h"
@@ -15,8 +16,8 @@
 
 namespace {
 
-constexpr int kLayerWidth = 1280;
-constexpr int kLayerHeight = 725;
+constexpr int kLayerWidth = layer_layout::kWidth;
+constexpr int kLayerHeight = layer_layout::kHeight;
 
 // The layout was drawn in dialog units on a 629x337 grid over the 1280x725 picture.
 struct DialogRect {
@@ -32,24 +33,23 @@ constexpr DialogRect kProgressRect = {0, 270, 567, 6};
 constexpr DialogRect kStatusRect = {261, 261, 48, 8};
 constexpr DialogRect kPercentRect = {314, 261, 32, 8};
 constexpr DialogRect kTextRect = {4, 261, 76, 8};
-constexpr cairo_rectangle_int_t kBrowserRect = {800, 65, 400, 576};
+constexpr cairo_rectangle_int_t kBrowserRect = {layer_layout::kBrowser.x, layer_layout::kBrowser.y,
+                                                 layer_layout::kBrowser.width,
+                                                 layer_layout::kBrowser.height};
 
 struct ButtonRow {
     int id;
-    int x;
-    int width;
-    int height;
+    layer_layout::Rect place;
     int normal;
     int pressed;
     void (CWebCDlg::*action)();
 };
-constexpr int kButtonTop = 22;
 constexpr ButtonRow kButtons[] = {
-    {103, 800, 100, 100, 144, 146, &CWebCDlg::OnBtnGamePage},
-    {104, 900, 100, 100, 147, 148, &CWebCDlg::OnBtnFaq},
-    {105, 1000, 100, 100, 141, 143, &CWebCDlg::OnBtnHomePage},
-    {102, 1150, 33, 32, 149, 150, &CWebCDlg::OnBtnMinimize},
-    {101, 1200, 33, 32, 133, 151, &CWebCDlg::OnBtnClose},
+    {103, layer_layout::kGamePageButton, 144, 146, &CWebCDlg::OnBtnGamePage},
+    {104, layer_layout::kFaqButton, 147, 148, &CWebCDlg::OnBtnFaq},
+    {105, layer_layout::kHomePageButton, 141, 143, &CWebCDlg::OnBtnHomePage},
+    {102, layer_layout::kMinimizeButton, 149, 150, &CWebCDlg::OnBtnMinimize},
+    {101, layer_layout::kCloseButton, 133, 151, &CWebCDlg::OnBtnClose},
 };
 
 void OpenInDefaultBrowser(const std::string& address) {
@@ -100,8 +100,9 @@ void CWebCDlg::CreateButtons() {
         auto& button = *fields[i];
         button = std::make_unique<CPngButton>();
         button->SetClickHandler([this, action = row.action] { (this->*action)(); });
-        GtkWidget* widget = button->Create(row.x, kButtonTop, row.width, row.height, m_hWnd,
-                                           row.id, row.normal, row.pressed, row.pressed, row.normal);
+        const layer_layout::Rect& place = row.place;
+        GtkWidget* widget = button->Create(place.x, place.y, place.width, place.height, m_hWnd, row.id,
+                                           row.normal, row.pressed, row.pressed, row.normal);
         // A press on a button is the button's alone; passed on, it would drag the window.
         if (widget) {
             g_signal_connect_after(widget, "button-press-event",
@@ -118,7 +119,7 @@ void CWebCDlg::AddControlAreas(cairo_region_t* region) const {
         cairo_region_union_rectangle(region, &box);
     }
     for (const ButtonRow& row : kButtons) {
-        const cairo_rectangle_int_t box = {row.x, kButtonTop, row.width, row.height};
+        const cairo_rectangle_int_t box = {row.place.x, row.place.y, row.place.width, row.place.height};
         cairo_region_union_rectangle(region, &box);
     }
 }

@@ -1,8 +1,17 @@
 // A local stand-in for the launcher server and the game site: the configuration
 // endpoint, the two report endpoints (printed as they arrive), the game archive with
 // byte ranges, and an entry page with a login form.
+//
+// What it prints, one record a line, fields apart by tabs:
+//   [event]<TAB>key=value...     a report to the event endpoint and its parameters
+//   [report]<TAB>key=value...    a report to the error endpoint
+//   [download]<TAB>range=value   an archive request and its Range header ("" for all of it)
+// A tab, line break, carriage return or backslash inside a value is written as \t, \n,
+// \r or \\.
 #include <httplib.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,6 +21,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,12 +58,44 @@ Options ParseOptions(int argc, char** argv) {
     return options;
 }
 
-void PrintReport(const char* kind, const httplib::Request& req) {
-    std::cout << "[" << kind << "]";
-    for (const auto& [key, value] : req.params) {
-        std::cout << " " << key << "=" << value;
+std::string Escaped(const std::string& value) {
+    std::string escaped;
+    for (const char c : value) {
+        switch (c) {
+        case '\t': escaped += "\\t"; break;
+        case '\n': escaped += "\\n"; break;
+        case '\r': escaped += "\\r"; break;
+        case '\\': escaped += "\\\\"; break;
+        default: escaped += c;
+        }
     }
-    std::cout << std::endl;
+    return escaped;
+}
+
+// Request threads print at the same time: each record leaves whole, under one lock.
+void PrintRecord(const std::string& kind,
+                 const std::vector<std::pair<std::string, std::string>>& fields) {
+    std::string line = "[" + kind + "]";
+    for (const auto& [key, value] : fields) {
+        line += "\t" + Escaped(key) + "=" + Escaped(value);
+    }
+    line += "\n";
+    static std::mutex output;
+    std::lock_guard lock(output);
+    std::cout << line << std::flush;
+}
+
+void PrintReport(const char* kind, const httplib::Request& req) {
+    PrintRecord(kind, {req.params.begin(), req.params.end()});
+}
+
+// The port again at once, though connections of an earlier server on it still wait in
+// TIME_WAIT (httplib sets SO_REUSEPORT alone, which lets a second live server share the
+// port instead); and not left open in processes started from here.
+void ListeningSocketOptions(int socket) {
+    const int yes = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    ::fcntl(socket, F_SETFD, FD_CLOEXEC);
 }
 
 // Streams the archive from disk (ranges are cut by the server), so a large archive
@@ -69,7 +111,7 @@ void ServeArchive(const Options& options, const httplib::Request& req, httplib::
         res.status = 404;
         return;
     }
-    std::cout << "[download] range=" << req.get_header_value("Range") << std::endl;
+    PrintRecord("download", {{"range", req.get_header_value("Range")}});
     res.set_header("ETag", "\"" + std::to_string(info.st_mtime) + "-" +
                                std::to_string(info.st_size) + "\"");
     const long long rate = options.rate;
@@ -107,6 +149,7 @@ int main(int argc, char** argv) {
     httplib::Server server;
     // Headers and body leave in one segment, not ~40 ms apart.
     server.set_tcp_nodelay(true);
+    server.set_socket_options(ListeningSocketOptions);
 
     server.Get("/api/tevra/dizidor/pelisand/client_config_pelisand.php",
                [&](const httplib::Request&, httplib::Response& res) {
@@ -132,10 +175,11 @@ int main(int argc, char** argv) {
                });
     server.set_mount_point("/", options.site);
 
-    std::cout << "Velkar demo server on " << base << std::endl;
-    if (!server.listen("127.0.0.1", options.port)) {
+    if (!server.bind_to_port("127.0.0.1", options.port)) {
         std::cerr << "cannot listen on 127.0.0.1:" << options.port << "\n";
         return 1;
     }
-    return 0;
+    // Bound and listening: connections wait for the loop below from here on.
+    std::cout << "Velkar demo server on " << base << std::endl;
+    return server.listen_after_bind() ? 0 : 1;
 }

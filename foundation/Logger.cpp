@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <filesystem>
+#include <utility>
 #include <fmt/format.h>
 
 #include "app/CWebApp.h"
@@ -52,4 +53,11 @@ void Logger::Write(const std::string& line) {
 void Logger::Close() {
     std::lock_guard lock(m_mutex);
     m_pLogFile.Close();
+}
+
+void Logger::Reopen() {
+    Close();
+    Logger fresh;
+    std::lock_guard lock(m_mutex);
+    m_pLogFile = std::move(fresh.m_pLogFile);
 }

@@ -19,6 +19,9 @@ public:
     void Error(const std::string& message, const char* function, const char* file, int line);
     // Closes the file; later lines are skipped.
     void Close();
+    // Closes the file and starts an empty one in the log folder as it is now: tests that
+    // share one process start each with a log of its own.
+    void Reopen();
 
     // The folder that stands for the drive root of the log: $XDG_STATE_HOME, else
     // ~/.local/state; empty (no log) when the user has no known home.

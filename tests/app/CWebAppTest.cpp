@@ -62,7 +62,8 @@ public:
             m_pid = -1;
         }
         // Running means the new file is executing, not the test's fork of itself.
-        for (int i = 0; i < 200 && m_pid > 0; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (m_pid > 0 && std::chrono::steady_clock::now() < deadline) {
             std::error_code ec;
             if (std::filesystem::read_symlink("/proc/" + std::to_string(m_pid) + "/exe", ec) ==
                 m_path) {

@@ -170,6 +170,7 @@ TEST(CWebBrowserHelper, RefusedMachineWriteStillWritesTheUserValue) {
     SetRegistryHivePaths(user.Path() + "/HKCU.sqlite", machine.Path() + "/HKLM.sqlite");
     SetVersionValue("Version", std::string("9.11.9600", 10));
     ::setenv("XDG_STATE_HOME", user.Path().c_str(), 1);
+    Logger::GetInstance()->Reopen();
     SystemInfo::GetInstance();
 
     const int status = RunInChild(

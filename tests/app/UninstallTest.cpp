@@ -21,6 +21,7 @@
 #include "support/ChildProcess.h"
 #include "support/LogFile.h"
 #include "support/LoopbackServer.h"
+#include "support/ReportMark.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -175,12 +176,11 @@ TEST_F(Uninstall, ConfirmedRemovesEverythingAndReportsInOrder) {
     EXPECT_FALSE(KeyExists());
     // The install folder, the launcher's own file in it, goes a few seconds later.
     EXPECT_TRUE(fs::exists(m_install / "Velkar.exe"));
-    EXPECT_TRUE(GoneWithin(m_install, std::chrono::seconds(10)));
+    EXPECT_TRUE(GoneWithin(m_install, std::chrono::seconds(30)));
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
     ExpectUserFilesKept();
 
-    ASSERT_TRUE(m_server.WaitForRequests(2, 5000));
-    const std::vector<std::string> requests = m_server.Requests();
+    const std::vector<std::string> requests = RequestsBeforeReportMark(m_server);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_NE(requests[0].find("&error_msg=game%20uninstall%20start"), std::string::npos);
     EXPECT_NE(requests[1].find("&error_msg=game%20unintall%20success"), std::string::npos);
@@ -217,8 +217,7 @@ TEST_F(Uninstall, DeclinedRemovesNothing) {
     EXPECT_EQ(m_boxes, std::vector<Box>{Confirmation()});
     ExpectUntouched();
     EXPECT_EQ(CloseAndReadLog().find("Begin uninstall"), std::string::npos);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(m_server.Requests().empty());
+    EXPECT_TRUE(RequestsBeforeReportMark(m_server).empty());
 }
 
 TEST_F(Uninstall, RefusedBesideAnotherLauncherOrARunningGame) {
@@ -248,8 +247,7 @@ TEST_F(Uninstall, RefusedBesideAnotherLauncherOrARunningGame) {
         theApp.m_hMutex.reset();
     }
     ExpectUntouched();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(m_server.Requests().empty());
+    EXPECT_TRUE(RequestsBeforeReportMark(m_server).empty());
 }
 
 TEST_F(Uninstall, NeverMadeShortcutsAreNoFailure) {
@@ -262,7 +260,7 @@ TEST_F(Uninstall, NeverMadeShortcutsAreNoFailure) {
     EXPECT_NE(log.find("] " + m_startMenu.string() + "\n"), std::string::npos) << log;
     EXPECT_NE(log.find("] " + (m_desktop / "Velkar.desktop").string() + "\n"), std::string::npos);
     EXPECT_EQ(log.find("unistall error"), std::string::npos) << log;
-    EXPECT_TRUE(GoneWithin(m_install, std::chrono::seconds(10)));
+    EXPECT_TRUE(GoneWithin(m_install, std::chrono::seconds(30)));
 }
 
 // A link in the game's folder is removed as a link: what it points to is the user's.
@@ -309,7 +307,7 @@ TEST_F(Uninstall, AStuckDesktopEntryStillCompletes) {
     EXPECT_FALSE(fs::exists(m_client));
     EXPECT_FALSE(fs::exists(m_startMenu));
     EXPECT_FALSE(KeyExists());
-    EXPECT_TRUE(GoneWithin(m_install, std::chrono::seconds(10)));
+    EXPECT_TRUE(GoneWithin(m_install, std::chrono::seconds(30)));
     ExpectUserFilesKept();
     const std::string log = ReadLogFile();
     EXPECT_NE(log.find("][unistall error]\n"), std::string::npos) << log;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@ ChildRun::ChildRun(const std::vector<std::string>& argv, const std::string& outp
     args.push_back(nullptr);
     const int output = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     std::fflush(nullptr);
+    const pid_t parent = ::getpid();
     m_pid = ::fork();
     if (m_pid == 0) {
         if (output >= 0) {
@@ -26,6 +28,12 @@ ChildRun::ChildRun(const std::vector<std::string>& argv, const std::string& outp
         }
         if (beforeExec) {
             beforeExec();
+        }
+        // A test killed at its time limit takes its children along: a server left
+        // behind would hold the next scenario's port. Set after beforeExec, whose change
+        // of user would clear it.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
+            ::_exit(127);
         }
         ::execv(args[0], args.data());
         ::_exit(127);

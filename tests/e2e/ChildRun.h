@@ -1,5 +1,5 @@
 // A program run as a child process of the test, its output going to a file. A child
-// still running when the object goes is killed.
+// still running when the object goes, or when the test process ends, is killed.
 #pragma once
 
 #include <sys/types.h>

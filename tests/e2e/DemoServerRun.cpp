@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -32,7 +33,7 @@ DemoServerRun::DemoServerRun(const std::string& archive, const std::string& site
                                  "--port", std::to_string(VELKAR_E2E_PORT), "--rate",
                                  std::to_string(rate)},
         outputPath);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!LauncherPortAnswers()) {
         if (!m_process->Running() || std::chrono::steady_clock::now() >= deadline) {
             throw std::runtime_error("the demo server did not start on port " +
@@ -47,14 +48,91 @@ std::string DemoServerRun::Output() const {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<std::string> DemoServerRun::ArchiveRanges() const {
-    const std::string prefix = "[download] range=";
-    std::istringstream output(Output());
-    std::vector<std::string> ranges;
+namespace {
+
+std::string Unescaped(const std::string& text) {
+    std::string value;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            value += text[i];
+            continue;
+        }
+        switch (text[++i]) {
+        case 't': value += '\t'; break;
+        case 'n': value += '\n'; break;
+        case 'r': value += '\r'; break;
+        default: value += text[i];
+        }
+    }
+    return value;
+}
+
+// "[kind]\tkey=value\t..."; nullopt for any other line (the start line, httplib's words).
+std::optional<ServerRecord> ParseRecord(const std::string& line) {
+    const std::size_t close = line.find(']');
+    if (!line.starts_with("[") || close == std::string::npos ||
+        (close + 1 < line.size() && line[close + 1] != '\t')) {
+        return std::nullopt;
+    }
+    ServerRecord record{line.substr(1, close - 1), {}};
+    std::size_t start = close + 1;
+    while (start < line.size()) {
+        const std::size_t end = std::min(line.find('\t', start + 1), line.size());
+        const std::string field = line.substr(start + 1, end - start - 1);
+        const std::size_t equals = field.find('=');
+        if (equals == std::string::npos) {
+            return std::nullopt;
+        }
+        record.fields.emplace_back(Unescaped(field.substr(0, equals)),
+                                   Unescaped(field.substr(equals + 1)));
+        start = end;
+    }
+    return record;
+}
+
+}  // namespace
+
+std::optional<std::string> ServerRecord::Field(const std::string& key) const {
+    for (const auto& [name, value] : fields) {
+        if (name == key) {
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<ServerRecord> DemoServerRun::Records() const {
+    // A line still being written has no line break yet.
+    std::string text = Output();
+    text.erase(text.find_last_of('\n') + 1);
+    std::istringstream output(text);
+    std::vector<ServerRecord> records;
     for (std::string line; std::getline(output, line);) {
-        if (line.starts_with(prefix)) {
-            ranges.push_back(line.substr(prefix.size()));
+        if (auto record = ParseRecord(line)) {
+            records.push_back(std::move(*record));
+        }
+    }
+    return records;
+}
+
+std::vector<std::string> DemoServerRun::ArchiveRanges() const {
+    std::vector<std::string> ranges;
+    for (const ServerRecord& record : Records()) {
+        if (record.kind == "download") {
+            ranges.push_back(record.Field("range").value_or(""));
         }
     }
     return ranges;
+}
+
+std::vector<std::string> DemoServerRun::ReportMessages() const {
+    std::vector<std::string> messages;
+    for (const ServerRecord& record : Records()) {
+        if (record.kind == "report") {
+            if (auto message = record.Field("error_msg")) {
+                messages.push_back(*message);
+            }
+        }
+    }
+    return messages;
 }

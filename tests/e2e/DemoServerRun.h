@@ -3,10 +3,20 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/ChildRun.h"
+
+// One line the server printed: "[kind]" and its key=value fields.
+struct ServerRecord {
+    std::string kind;
+    std::vector<std::pair<std::string, std::string>> fields;
+
+    std::optional<std::string> Field(const std::string& key) const;
+};
 
 class DemoServerRun {
 public:
@@ -15,9 +25,13 @@ public:
     DemoServerRun(const std::string& archive, const std::string& site,
                   const std::string& outputPath, long long rate = 0);
 
+    // Every record printed so far, in order; lines that are not records are left out.
+    std::vector<ServerRecord> Records() const;
     // The Range header of every archive request so far, in order ("" for a whole archive).
     std::vector<std::string> ArchiveRanges() const;
-    // Everything the server printed so far, the reports' lines included.
+    // The message of every error report so far, in order.
+    std::vector<std::string> ReportMessages() const;
+    // Everything the server printed so far, for a failing test's message.
     std::string Output() const;
 
 private:

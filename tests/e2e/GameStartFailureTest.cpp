@@ -2,15 +2,16 @@
 // the player closes it, and its log (written at exit) tells why.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
 
-#include <atomic>
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
-#include <thread>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "e2e/LauncherFixture.h"
 #include "e2e/PlayerActions.h"
+#include "e2e/RefusingConfigServer.h"
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -18,39 +19,31 @@ using ::testing::Not;
 
 namespace {
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
+bool Contains(const std::vector<std::string>& messages, const std::string& message) {
+    return std::find(messages.begin(), messages.end(), message) != messages.end();
 }
 
 }  // namespace
 
 TEST_F(LauncherFixture, FailedConfigurationFetchNeverStartsTheGame) {
     // A launcher server that answers the configuration request with an error.
-    httplib::Server server;
-    std::atomic<int> fetches{0};
-    server.Get("/api/tevra/dizidor/pelisand/client_config_pelisand.php",
-               [&](const httplib::Request&, httplib::Response& res) {
-                   res.status = 503;
-                   ++fetches;
-               });
-    ASSERT_TRUE(server.bind_to_port("127.0.0.1", VELKAR_E2E_PORT));
-    std::thread serving([&] { server.listen_after_bind(); });
+    std::optional<RefusingConfigServer> server;
+    ASSERT_NO_THROW(server.emplace(VELKAR_E2E_PORT));
 
     auto launcher = StartLauncher();
-    EXPECT_TRUE(WaitUntil([&] { return fetches > 0; }, kLauncherTimeout));
-    // Time for the worker to take the answer and report the failure.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    EXPECT_TRUE(launcher->Running()) << Diagnostics();
+    // The worker has taken the answer, reported the failure and ended.
+    EXPECT_TRUE(WaitUntil([&] { return server->ConfigConnectionClosed(); }, kLauncherTimeout))
+        << Diagnostics();
     EXPECT_TRUE(PressCloseButton(launcher->Pid(), kDialogTimeout));
     EXPECT_EQ(launcher->Wait(kLauncherTimeout), 0);
-    server.stop();
-    serving.join();
+    EXPECT_EQ(server->ConfigRequests(), 1);
+    server.reset();
 
-    EXPECT_EQ(fetches, 1);
     EXPECT_FALSE(GameArguments());
     const std::string log = Log();
     EXPECT_THAT(log, HasSubstr("httpStatusCode:503"));
-    EXPECT_THAT(log, HasSubstr("Laucher Stop"));
+    // Still open when the player closed it.
+    EXPECT_THAT(log, HasSubstr("[CWebDlg::Close::"));
     EXPECT_THAT(log, Not(HasSubstr("is ready")));
     EXPECT_THAT(log, Not(HasSubstr("LaunchGame")));
     EXPECT_FALSE(fs::exists(InstallFolder() + "/client/vk"));
@@ -70,13 +63,13 @@ TEST_F(LauncherFixture, RefusedLoginShowsItsBoxAndTheGameDoesNotStart) {
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(InstallFolder() + "/client/game_client_version.txt"); },
                           kLauncherTimeout))
         << Diagnostics();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    EXPECT_TRUE(launcher->Running());
     EXPECT_TRUE(PressCloseButton(launcher->Pid(), kDialogTimeout));
     EXPECT_EQ(launcher->Wait(kLauncherTimeout), 0);
     EXPECT_FALSE(GameArguments());
     const std::string log = Log("Launcher2");
-    EXPECT_THAT(log, HasSubstr("is ready"));
+    // Still open when the player closed it: a game start would have ended it.
+    EXPECT_THAT(log, HasSubstr("[CWebDlg::Close::"));
+    EXPECT_THAT(log, Not(HasSubstr("[CWebDlg::Cancel::")));
     EXPECT_THAT(log, Not(HasSubstr("LaunchGame")));
 }
 
@@ -84,14 +77,16 @@ TEST_F(LauncherFixture, UnsignedGameIsNotStartedAndTheLauncherStays) {
     WriteEntryPage("true|e2e-token");
     StartServer(VELKAR_E2E_UNSIGNED_ARCHIVE);
     auto launcher = StartLauncher();
-    ASSERT_TRUE(WaitUntil([&] { return Contains(m_server->Output(), "error_msg=game start failed"); },
+    ASSERT_TRUE(WaitUntil([&] { return Contains(m_server->ReportMessages(), "game start failed"); },
                           kLauncherTimeout))
         << Diagnostics();
     EXPECT_TRUE(fs::exists(InstallFolder() + "/client/vk/vk.exe"));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_TRUE(launcher->Running());
     EXPECT_TRUE(PressCloseButton(launcher->Pid(), kDialogTimeout));
     EXPECT_EQ(launcher->Wait(kLauncherTimeout), 0);
     EXPECT_FALSE(GameArguments());
-    EXPECT_THAT(Log(), HasSubstr("LaunchGame Faild"));
+    const std::string log = Log();
+    EXPECT_THAT(log, HasSubstr("LaunchGame Faild"));
+    // Still open when the player closed it: the failed start did not end it.
+    EXPECT_THAT(log, HasSubstr("[CWebDlg::Close::"));
+    EXPECT_THAT(log, Not(HasSubstr("[CWebDlg::Cancel::")));
 }

@@ -52,6 +52,8 @@ TEST_F(LauncherFixture, FirstStartInstallsAndStartsTheGameAndTheNextStartSkipsTh
     EXPECT_THAT(Log(), HasSubstr(InstallFolder() + "/client"));
     EXPECT_EQ(m_server->ArchiveRanges().size(), 1u);
 
+    // The first run's game has ended: the next start would otherwise refuse.
+    ASSERT_TRUE(WaitUntil(NoGameRuns, kDialogTimeout));
     ForgetGameArguments();
     auto second = StartLauncher();
     ASSERT_EQ(second->Wait(kLauncherTimeout), 0) << Diagnostics();

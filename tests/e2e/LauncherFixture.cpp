@@ -1,5 +1,6 @@
 #include "e2e/LauncherFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/ProcessList.h"
 #include "platform/Registry.h"
 
 namespace {
@@ -119,4 +121,13 @@ bool LauncherFixture::WaitUntil(const std::function<bool()>& condition,
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
+}
+
+bool LauncherFixture::NoGameRuns() {
+    std::vector<platform::ProcessEntry> processes;
+    if (!platform::ProcessList().Snapshot(&processes)) {
+        return false;
+    }
+    return std::none_of(processes.begin(), processes.end(),
+                        [](const platform::ProcessEntry& process) { return process.exeFile == "vk.exe"; });
 }

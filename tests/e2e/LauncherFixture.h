@@ -49,6 +49,10 @@ protected:
     std::string Diagnostics() const;
 
     static bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds timeout);
+    // True while no process runs a file named "vk.exe": a launcher started now does not
+    // take the game for running. (Tests of other programs that run such a process hold
+    // the same CTest resource lock as these.)
+    static bool NoGameRuns();
 
     TempDir m_root{"velkar-e2e"};
     std::unique_ptr<DemoServerRun> m_server;

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <thread>
 
+#include "app/LayerLayout.h"
+
 namespace {
 
 std::string Run(const std::string& command) {
@@ -75,6 +77,9 @@ std::optional<std::string> FindMainWindow(pid_t pid, std::chrono::seconds timeou
 }
 
 void PressCloseButtonOf(const std::string& window) {
-    // The close button's 33 x 32 pixels stand at (1200, 22) of the 1280 x 725 window.
-    Run("xdotool mousemove --sync --window " + window + " 1216 38 click 1");
+    // The layer lies over the whole window.
+    constexpr layer_layout::Rect button = layer_layout::kCloseButton;
+    Run("xdotool mousemove --sync --window " + window + " " +
+        std::to_string(button.x + button.width / 2) + " " +
+        std::to_string(button.y + button.height / 2) + " click 1");
 }

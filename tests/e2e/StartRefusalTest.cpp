@@ -15,6 +15,7 @@
 #include "support/ChildProcess.h"
 
 namespace fs = std::filesystem;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -64,9 +65,9 @@ TEST_F(LauncherFixture, LauncherFolderWhereNothingCanBeCreatedShowsTheFolderBoxA
     EXPECT_EQ(launcher->Wait(kLauncherTimeout), 255);
     EXPECT_FALSE(fs::exists(InstallFolder()));
     // The start report went out before the folders, the failure after them.
-    ASSERT_TRUE(WaitUntil([&] { return m_server->Output().find("创建数据目录失败") != std::string::npos; },
-                          kDialogTimeout));
-    EXPECT_THAT(m_server->Output(), HasSubstr("error_msg=launcher start"));
-    EXPECT_THAT(m_server->Output(), HasSubstr("error_msg=创建数据目录失败,错误id:5"));
+    ASSERT_TRUE(WaitUntil([&] { return m_server->ReportMessages().size() >= 2; }, kDialogTimeout))
+        << Diagnostics();
+    EXPECT_THAT(m_server->ReportMessages(),
+                ElementsAre("launcher start", "创建数据目录失败,错误id:5"));
     EXPECT_THAT(Log(), Not(HasSubstr("Laucher Start")));
 }

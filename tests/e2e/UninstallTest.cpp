@@ -16,6 +16,9 @@ TEST_F(LauncherFixture, ConfirmedUninstallRemovesTheGameItsShortcutsItsKeyAndIts
     StartServer(VELKAR_E2E_ARCHIVE);
     auto install = StartLauncher();
     ASSERT_EQ(install->Wait(kLauncherTimeout), 0) << Diagnostics();
+    // The game the install run started has ended: the uninstall would otherwise refuse.
+    ASSERT_TRUE(WaitUntil([&] { return GameArguments().has_value(); }, kDialogTimeout)) << Diagnostics();
+    ASSERT_TRUE(WaitUntil(NoGameRuns, kDialogTimeout));
     const std::string desktopShortcut = platform::GetDesktopFolder() + "/Velkar.desktop";
     const std::string startMenuFolder = platform::GetStartMenuFolder() + "/Apps/pelisand";
     ASSERT_TRUE(fs::exists(desktopShortcut));

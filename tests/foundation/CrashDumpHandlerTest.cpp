@@ -4,6 +4,7 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -61,7 +62,11 @@ ChildRun RunChild(const std::string& folder, const std::string& how, Run mode = 
             ::_exit(90);
         }
         if (mode == Run::WithoutSanitizerHandlers) {
-            ::setenv("ASAN_OPTIONS", "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0", 1);
+            const std::string handlers =
+                "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+            ::setenv("ASAN_OPTIONS", handlers.c_str(), 1);
+            const char* thread = std::getenv("TSAN_OPTIONS");
+            ::setenv("TSAN_OPTIONS", (std::string(thread ? thread : "") + ":" + handlers).c_str(), 1);
         }
         ::execl(kChild.c_str(), kChild.c_str(), folder.c_str(), how.c_str(), static_cast<char*>(nullptr));
         ::_exit(91);

@@ -110,6 +110,7 @@ TEST(Logger, EachRunStartsWithAnEmptyFile) {
         std::ofstream old(LogPath());
         old << "a line of the previous run\n";
     }
+    Logger::GetInstance()->Reopen();
     Logger::GetInstance()->Info("new run", "F::G", __FILE__, 1);
     const std::string log = CloseAndRead();
     EXPECT_EQ(log.find("previous run"), std::string::npos);

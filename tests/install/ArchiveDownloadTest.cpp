@@ -102,7 +102,7 @@ TEST_F(ArchiveDownload, DownloadsExtractsAndForgetsTheFinishedArchive) {
     EXPECT_TRUE(Contains(reports, "UpdateProgress(|100%|100|1)"));
     EXPECT_EQ(reports.back(), "SetReady");
 
-    ASSERT_TRUE(m_server.Loopback().WaitForRequests(8, 5000));
+    ASSERT_TRUE(m_server.Loopback().WaitForRequests(8, 30000));
     const std::vector<std::string> seen = ReportsSeen(m_server.Loopback());
     ASSERT_GE(seen.size(), 4u);
     EXPECT_EQ(seen[0], "ac=download_start");
@@ -148,7 +148,7 @@ TEST_F(ArchiveDownload, FailedTransferReportsAndKeepsNothingOfTheAnswer) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
               (std::vector<std::string>{" download is error!", "[res:23, httpStatusCode:404]"}));
-    ASSERT_TRUE(m_server.Loopback().WaitForRequests(4, 5000));
+    ASSERT_TRUE(m_server.Loopback().WaitForRequests(4, 30000));
     const std::vector<std::string> seen = ReportsSeen(m_server.Loopback());
     EXPECT_TRUE(seen.back().starts_with("error_msg=game%20download%20failed")) << seen.back();
 }

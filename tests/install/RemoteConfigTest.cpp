@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -43,15 +44,16 @@ void ServePieces(httplib::Response& res, std::vector<std::string> pieces) {
 
 class RemoteConfigFetch : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SetServerHostForTests(m_server.Start());
-    }
     void TearDown() override { SetServerHostForTests(""); }
+
+    // The routes are all set: their request threads start after them.
+    void StartServer() { SetServerHostForTests(m_server.Start()); }
 
     void Answer(const std::string& body) {
         m_server.Server().Get(kConfigPath, [body](const httplib::Request&, httplib::Response& res) {
             res.set_content(body, "text/plain");
         });
+        StartServer();
     }
 
     LoopbackServer m_server{};
@@ -88,16 +90,21 @@ TEST_F(RemoteConfigFetch, BodiesParseByTheLineRules) {
         {"zero byte ends the body", {std::string("a=1\nb=2\0c=3\n", 12), "d=4"},
          {{"a", "1"}, {"b", "2"}}},
     };
-    std::mutex servedMutex;
-    std::vector<std::string> served;
-    m_server.Server().Get(kConfigPath, [&](const httplib::Request&, httplib::Response& res) {
-        std::lock_guard lock(servedMutex);
-        ServePieces(res, served);
+    // Owned with the route: the server's threads may outlive this body's locals.
+    struct Served {
+        std::mutex mutex;
+        std::vector<std::string> pieces;
+    };
+    const auto served = std::make_shared<Served>();
+    m_server.Server().Get(kConfigPath, [served](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(served->mutex);
+        ServePieces(res, served->pieces);
     });
+    StartServer();
     for (const Case& c : cases) {
         {
-            std::lock_guard lock(servedMutex);
-            served = c.pieces;
+            std::lock_guard lock(served->mutex);
+            served->pieces = c.pieces;
         }
         g_mapRemoteConfig.clear();
         EXPECT_TRUE(RunConfigurationStep(m_window.Dialog())) << c.name;
@@ -126,18 +133,20 @@ TEST_F(RemoteConfigFetch, RedirectEndingIn200IsAccepted) {
     m_server.Server().Get("/moved.php", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("EntryUrl=moved", "text/plain");
     });
+    StartServer();
     EXPECT_TRUE(RunConfigurationStep(m_window.Dialog()));
     EXPECT_EQ(g_mapRemoteConfig, (Config{{"EntryUrl", "moved"}}));
 }
 
 TEST_F(RemoteConfigFetch, ErrorStatusFailsWithLogAndFailureReport) {
-    std::atomic<int> status = 0;
-    m_server.Server().Get(kConfigPath, [&status](const httplib::Request&, httplib::Response& res) {
-        res.status = status.load();
+    const auto status = std::make_shared<std::atomic<int>>(0);
+    m_server.Server().Get(kConfigPath, [status](const httplib::Request&, httplib::Response& res) {
+        res.status = status->load();
         res.set_content("EntryUrl=from-an-error-page", "text/plain");
     });
+    StartServer();
     for (const int answer : {404, 500, 204}) {
-        status = answer;
+        *status = answer;
         EXPECT_FALSE(RunConfigurationStep(m_window.Dialog())) << answer;
         EXPECT_TRUE(g_mapRemoteConfig.empty()) << answer;
     }
@@ -210,6 +219,7 @@ TEST_F(RemoteConfigFetch, RedirectsStayOnHttpAndEndAtTheCap) {
     m_server.Server().Get("/loop", [](const httplib::Request&, httplib::Response& res) {
         res.set_redirect("/loop");
     });
+    StartServer();
     EXPECT_FALSE(RunConfigurationStep(m_window.Dialog()));
     const std::size_t loopRequests = m_server.Requests().size();
     EXPECT_EQ(loopRequests, 1u + ArchiveTransfer::kMaxRedirects);
@@ -219,6 +229,7 @@ TEST_F(RemoteConfigFetch, RedirectsStayOnHttpAndEndAtTheCap) {
     // The last request of this fetch reached the server: nothing went on to the ftp port.
     ASSERT_TRUE(m_server.WaitForRequests(loopRequests + 1, 5000));
     EXPECT_EQ(ftp.AcceptedCount(), 0);
+    m_server.Stop();
     const std::string log = CloseAndReadLog();
     EXPECT_NE(log.find("[res:47, httpStatusCode:302]"), std::string::npos) << log;
     EXPECT_NE(log.find("[res:1, httpStatusCode:302]"), std::string::npos) << log;
@@ -247,6 +258,7 @@ TEST_F(RemoteConfigFetch, BodyAboveOneMebibyteFailsTheFetch) {
             return true;
         });
     });
+    StartServer();
     for (const Case& c : {Case{cap, false, true}, Case{cap, true, true}, Case{cap + 1, false, false},
                           Case{cap + 1, true, false}, Case{64 * cap, true, false}}) {
         size = c.size;
@@ -255,6 +267,7 @@ TEST_F(RemoteConfigFetch, BodyAboveOneMebibyteFailsTheFetch) {
         EXPECT_EQ(RunConfigurationStep(m_window.Dialog()), c.accepted) << c.size << " chunked " << c.chunked;
         EXPECT_EQ(g_mapRemoteConfig.count("EntryUrl"), c.accepted ? 1u : 0u) << c.size;
     }
+    m_server.Stop();
     EXPECT_NE(CloseAndReadLog().find("[res:23, httpStatusCode:200]"), std::string::npos);
 }
 
@@ -268,9 +281,11 @@ TEST_F(RemoteConfigFetch, TrickleThatNeverEndsFailsAtTheTimeLimit) {
             return false;
         });
     });
+    StartServer();
     ConfigFetchLimits limits;
     limits.m_nTotalSeconds = 2;
     EXPECT_FALSE(RunConfigurationStep(m_window.Dialog(), limits));
     stop = true;
+    m_server.Stop();
     EXPECT_NE(CloseAndReadLog().find("[res:28, httpStatusCode:200]"), std::string::npos);
 }

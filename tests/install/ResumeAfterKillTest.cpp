@@ -61,15 +61,17 @@ TEST(ResumeAfterKillSlow, TwentyKillsAtRandomPointsEndWithTheServersArchive) {
     ArchiveServer server;
     const std::string archive = MakeArchiveBytes(kSize, 7);
     server.SetArchive(archive, "\"k1\"");
-    // Slow enough that twenty kills land before the archive is complete.
-    server.SetBytesPerSecond(kSize / 4);
+    // The children run at most twenty times the longest delay, 8 s, together: at 24 s for
+    // the whole archive the kills are done with at most a third of it on disk, however
+    // late each child starts.
+    std::uniform_int_distribution<int> delayMs(50, 400);
+    server.SetBytesPerSecond(kSize / 24);
     const std::string url = server.Start() + "/vk.zip";
     const std::string archivePath = install.Path() + "/vk.zip";
 
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> delayMs(50, 400);
     for (int kill = 0; kill < kKills; ++kill) {
         const pid_t child = StartDownloadChild(install.Path(), url);
         ASSERT_GT(child, 0);
@@ -89,6 +91,8 @@ TEST(ResumeAfterKillSlow, TwentyKillsAtRandomPointsEndWithTheServersArchive) {
         ASSERT_TRUE(archive.compare(0, onDisk.size(), onDisk) == 0)
             << "after kill " << kill << " the " << onDisk.size() << " bytes on disk are not the archive's";
     }
+    // The run left alone need not wait for the throttle.
+    server.SetBytesPerSecond(0);
     const int status = WaitFor(StartDownloadChild(install.Path(), url));
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(Sha256(ReadFileBytes(archivePath)) == Sha256(archive));

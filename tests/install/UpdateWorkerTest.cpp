@@ -22,6 +22,7 @@
 #include "support/RecordingWindow.h"
 #include "support/TempDir.h"
 #include "support/TestZip.h"
+#include "support/ReportMark.h"
 
 namespace {
 
@@ -117,11 +118,12 @@ protected:
     static std::string LauncherCopy() { return theApp.GetInstallPath() + "/Velkar.exe"; }
 
     TempDir m_root;
-    ArchiveServer m_server;
-    RecordingWindow m_window;
+    // Before the server: its request threads read them until it stops.
     std::mutex m_configMutex;
     int m_nConfigStatus = 200;
     std::string m_strConfig;
+    ArchiveServer m_server;
+    RecordingWindow m_window;
 };
 
 const std::vector<std::string> kInstalled = {"page", "download", "extract 1/3", "extract 2/3",
@@ -227,7 +229,7 @@ TEST_F(UpdateWorkerRoad, NullMainWindowEndsAtOnce) {
     ServeConfig("");
     EXPECT_EQ(CGameRemoteConfig::InitRemoteConfig(nullptr), 0u);
     EXPECT_TRUE(m_window.Performed().empty());
-    EXPECT_TRUE(m_server.Loopback().Requests().empty());
+    EXPECT_TRUE(RequestsBeforeReportMark(m_server.Loopback()).empty());
     const std::string log = CloseAndReadLog();
     EXPECT_NE(log.find("[ERROR][CGameRemoteConfig::InitRemoteConfig::"), std::string::npos);
     EXPECT_NE(log.find("][lpParameter is NULL!]\n"), std::string::npos);
@@ -237,7 +239,7 @@ TEST_F(UpdateWorkerRoad, StartRemoteConfigThreadRunsTheWorkerForTheMainWindow) {
     ServeConfig("ClientMiniUpdateVersion=0\n");
     theApp.m_pMainWnd = m_window.Dialog();
     theApp.StartRemoteConfigThread();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::vector<std::string> shapes;
     while (std::chrono::steady_clock::now() < deadline &&
            (shapes = Shapes(m_window.Performed())).size() < 2) {

@@ -49,7 +49,7 @@ TEST(DelayedRemoval, RemovesTheFolderAfterTheCallerEnded) {
     };
     ASSERT_EQ(RunInChild(schedule), 0);
     EXPECT_TRUE(fs::exists(folder / "Velkar.exe"));
-    EXPECT_TRUE(GoneWithin(folder, std::chrono::seconds(10)));
+    EXPECT_TRUE(GoneWithin(folder, std::chrono::seconds(30)));
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
     EXPECT_TRUE(fs::exists(sibling));
     EXPECT_FALSE(fs::exists("/pwned"));

@@ -38,12 +38,11 @@ TEST(ProcessList, NamesEachProcessByItsExecutableFile) {
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("30"), nullptr};
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    // Listed once the spawned process runs the new file.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool listed = false;
-    for (int i = 0; i < 200 && !listed; ++i) {
-        listed = Lists(pid, "a long game name.exe");
-        if (!listed) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+    while (!(listed = Lists(pid, "a long game name.exe")) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(listed);
     kill(pid, SIGKILL);

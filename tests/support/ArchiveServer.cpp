@@ -66,7 +66,11 @@ ArchiveServer::ArchiveServer() {
     SetArchive("", "");
 }
 
-ArchiveServer::~ArchiveServer() { m_stopping = true; }
+ArchiveServer::~ArchiveServer() {
+    // Stalled answers end, and every request thread is done before the members go.
+    m_stopping = true;
+    m_loopback.Stop();
+}
 
 std::string ArchiveServer::Start() { return m_loopback.Start(); }
 

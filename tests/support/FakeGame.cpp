@@ -29,7 +29,7 @@ FakeGame::FakeGame(const std::string& clientPath)
 std::string FakeGame::ProgramPath() { return VELKAR_FAKE_GAME; }
 
 bool FakeGame::WaitForStart() const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
         if (std::filesystem::exists(m_folder + "/cwd")) {
             return true;

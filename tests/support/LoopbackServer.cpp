@@ -1,11 +1,21 @@
 #include "support/LoopbackServer.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
+
 #include <chrono>
+
+void ListeningSocketOptions(int socket) {
+    const int yes = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    ::fcntl(socket, F_SETFD, FD_CLOEXEC);
+}
 
 LoopbackServer::LoopbackServer() {
     // Without it, headers and body leave in two segments and every answer waits ~40 ms
     // for the client's delayed acknowledgement.
     m_server.set_tcp_nodelay(true);
+    m_server.set_socket_options(ListeningSocketOptions);
     // Recorded on arrival: after the answer, two connections' threads could record out of order.
     m_server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
         std::lock_guard lock(m_mutex);
@@ -14,8 +24,11 @@ LoopbackServer::LoopbackServer() {
     });
 }
 
-LoopbackServer::~LoopbackServer() {
+LoopbackServer::~LoopbackServer() { Stop(); }
+
+void LoopbackServer::Stop() {
     m_server.stop();
+    // listen_after_bind returns once its request threads are done.
     if (m_thread.joinable()) {
         m_thread.join();
     }

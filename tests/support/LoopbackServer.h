@@ -9,6 +9,12 @@
 #include <thread>
 #include <vector>
 
+// httplib's listening socket options for every server of the tests: the address again at
+// once (SO_REUSEADDR: httplib sets SO_REUSEPORT alone, so connections in TIME_WAIT keep a
+// port from a new server, while a second live server could share it), and close-on-exec,
+// so no process a test starts keeps a port open.
+void ListeningSocketOptions(int socket);
+
 class LoopbackServer {
 public:
     LoopbackServer();
@@ -17,6 +23,9 @@ public:
     httplib::Server& Server() { return m_server; }
     // Binds a free port and starts serving; answers the base address "http://127.0.0.1:N".
     std::string Start();
+    // Stops serving and waits for every request thread; an owner whose handlers use its
+    // own members calls it before they go.
+    void Stop();
     std::string BaseUrl() const;
 
     // Every request's path with its query ("/api/x?a=b"), in arrival order.

@@ -1,26 +1,31 @@
-// Every test process runs with its own HOME and XDG folders, so no test touches the
-// user's files and each starts from empty folders.
+// Every test runs with a fresh account of its own (HOME and the XDG folders, empty) and
+// the launcher's process-wide state as a new process has it: under CTest each test has a
+// process of its own, run plainly a program's tests share one.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <memory>
 
-#include "platform/Registry.h"
+#include "support/LauncherState.h"
 #include "support/TempDir.h"
+
+namespace {
+
+class FreshStatePerTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        m_home = std::make_unique<TempDir>("velkar-test-home");
+        UseFreshAccount(m_home->Path());
+        ResetLauncherState();
+    }
+
+    // The account stays until the next test: threads and children of this one may
+    // still write to it.
+    std::unique_ptr<TempDir> m_home;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    static TempDir home("velkar-test-home");
-    const auto setFolder = [](const char* name, const std::string& path) {
-        std::filesystem::create_directories(path);
-        ::setenv(name, path.c_str(), 1);
-    };
-    setFolder("HOME", home.Path());
-    setFolder("XDG_DATA_HOME", home.Path() + "/.local/share");
-    setFolder("XDG_STATE_HOME", home.Path() + "/.local/state");
-    setFolder("XDG_CONFIG_HOME", home.Path() + "/.config");
-    setFolder("XDG_RUNTIME_DIR", home.Path() + "/run");
-    platform::SetRegistryHivePaths(home.Path() + "/.local/share/velkar/registry/HKCU.sqlite",
-                                   home.Path() + "/system/registry/HKLM.sqlite");
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStatePerTest);
     return RUN_ALL_TESTS();
 }

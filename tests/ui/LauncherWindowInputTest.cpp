@@ -9,11 +9,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
 
 #include "app/CImpIDispatch.h"
 #include "app/CWebApp.h"
 #include "app/CWebCDlg.h"
 #include "app/CWebDlg.h"
+#include "app/LayerLayout.h"
+#include "EventMark.h"
 #include "foundation/EndpointAddress.h"
 #include "install/InstallState.h"
 #include "platform/MessageBox.h"
@@ -102,9 +107,21 @@ protected:
         return false;
     }
 
+    // Reports leave on the report kit's own thread, after the call that made them.
+    bool ReportArrives(const std::string& message) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!ReportSent(message)) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
     // Runs the window modally; `step` is polled on the UI thread until it answers true.
     // A run that takes longer than `seconds` ends the window and fails the test.
-    int RunWindow(std::function<bool()> step, int seconds = 60) {
+    int RunWindow(std::function<bool()> step, int seconds = 90) {
         struct Poll {
             std::function<bool()> step;
             CWebDlg* dialog;
@@ -185,11 +202,20 @@ void PressButton(bool down) {
 
 TEST_F(LauncherWindowInput, PictureShapeAndPageOnScreenThenTheCloseButtonEndsTheRun) {
     constexpr unsigned kRootGreen = 0x00ff00;
+    struct Point {
+        int x, y;
+    };
+    using namespace layer_layout;
+    constexpr Point kLast{kWidth - 1, kHeight - 1};
+    constexpr Point kPageCorner{kBrowser.x + 1, kBrowser.y + 1};
+    constexpr Point kInPage{kBrowser.x + kBrowser.width / 2, kBrowser.y + kBrowser.height / 2};
+    constexpr Point kClose{kCloseButton.x + kCloseButton.width / 2, kCloseButton.y + kCloseButton.height / 2};
     PaintRootBackground(kRootGreen);
     ServePage("/entry", "window.onload = function () { report('loaded', 1); };");
     int originX = 0;
     int originY = 0;
     bool shot = false;
+    std::optional<std::chrono::steady_clock::time_point> paintDeadline;
     int polls = 0;
     const int result = RunWindow([&] {
         if (!shot) {
@@ -199,11 +225,14 @@ TEST_F(LauncherWindowInput, PictureShapeAndPageOnScreenThenTheCloseButtonEndsThe
             gdk_window_get_origin(gtk_widget_get_window(dialog.GetSafeHwnd()), &originX, &originY);
             Screenshot screen;
             const bool corners = screen.Rgb(originX, originY) == kRootGreen &&
-                                 screen.Rgb(originX + 1279, originY + 724) == kRootGreen;
-            const bool page = screen.Rgb(originX + 1000, originY + 400) == 0xff00ffu &&
-                              screen.Rgb(originX + 801, originY + 66) == 0xff00ffu;
+                                 screen.Rgb(originX + kLast.x, originY + kLast.y) == kRootGreen;
+            const bool page = screen.Rgb(originX + kInPage.x, originY + kInPage.y) == 0xff00ffu &&
+                              screen.Rgb(originX + kPageCorner.x, originY + kPageCorner.y) == 0xff00ffu;
             // WebKit paints the loaded page a little later, later still on a busy machine.
-            if (!(corners && page) && ++polls < 100) {
+            if (!paintDeadline) {
+                paintDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            }
+            if (!(corners && page) && std::chrono::steady_clock::now() < *paintDeadline) {
                 return false;
             }
             screen.Save(::testing::TempDir() + "launcher-window.png");
@@ -211,13 +240,14 @@ TEST_F(LauncherWindowInput, PictureShapeAndPageOnScreenThenTheCloseButtonEndsThe
                 screen.Save(keep);
             }
             EXPECT_EQ(screen.Rgb(originX, originY), kRootGreen) << "top-left corner see-through";
-            EXPECT_EQ(screen.Rgb(originX + 1279, originY + 724), kRootGreen) << "bottom-right corner";
+            EXPECT_EQ(screen.Rgb(originX + kLast.x, originY + kLast.y), kRootGreen) << "bottom-right corner";
             EXPECT_NE(screen.Rgb(originX + 640, originY + 300), kRootGreen) << "the picture";
-            EXPECT_EQ(screen.Rgb(originX + 1000, originY + 400), 0xff00ffu) << "the page's background";
-            EXPECT_EQ(screen.Rgb(originX + 801, originY + 66), 0xff00ffu) << "the browser's corner";
+            EXPECT_EQ(screen.Rgb(originX + kInPage.x, originY + kInPage.y), 0xff00ffu) << "the page's background";
+            EXPECT_EQ(screen.Rgb(originX + kPageCorner.x, originY + kPageCorner.y), 0xff00ffu)
+                << "the browser's corner";
             shot = true;
             polls = 0;
-            MovePointer(originX + 1200 + 16, originY + 22 + 16);
+            MovePointer(originX + kClose.x, originY + kClose.y);
             return false;
         }
         // One poll each for the press and the release, so the button sees them apart.
@@ -276,7 +306,7 @@ TEST_F(LauncherWindowInput, PageCallsReachTheLayerAndTheLoginStartsTheSignedGame
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0], "提示|hello|16");
     EXPECT_EQ(boxes[1], "提示|sure?|16");
-    EXPECT_TRUE(ReportSent("game%20start%20success"));
+    EXPECT_TRUE(ReportArrives("game%20start%20success"));
 
     const std::string log = CloseAndReadLog();
     EXPECT_NE(log.find("] method:LoginResult\n"), std::string::npos);
@@ -409,7 +439,7 @@ TEST_F(LauncherWindowInput, ThePictureDragsTheWindowItsCornersLetThePointerThrou
         XTestFakeKeyEvent(display, code, False, CurrentTime);
         XFlush(display);
     };
-    // One step per poll, so the server's events are handled between them.
+    // One step at a time: the next runs once the events of the step before were handled.
     const std::vector<std::function<void()>> steps = {
         [&] { origin(&startX, &startY); MovePointer(startX + 2, startY + 2); },
         [&] { EXPECT_EQ(pointerWindow(), nullptr) << "a see-through corner is not the launcher's"; },
@@ -418,7 +448,6 @@ TEST_F(LauncherWindowInput, ThePictureDragsTheWindowItsCornersLetThePointerThrou
         [&] { MovePointer(startX + 320, startY + 460); },
         [&] { MovePointer(startX + 350, startY + 480); },
         [&] { PressButton(false); },
-        [&] {},
         [&] {
             int x = 0;
             int y = 0;
@@ -428,20 +457,29 @@ TEST_F(LauncherWindowInput, ThePictureDragsTheWindowItsCornersLetThePointerThrou
             key(XK_Escape);
             key(XK_Return);
         },
-        [&] {},
-        [&] {},
     };
+    std::unique_ptr<EventMark> mark;
     std::size_t next = 0;
-    int settle = 0;
     const int result = RunWindow([&] {
-        if (++settle < 10) {
+        if (!mark) {
+            // Shown with its shape, which is set before the first show.
+            if (!gtk_widget_get_mapped(dialog.GetSafeHwnd())) {
+                return false;
+            }
+            mark = std::make_unique<EventMark>(dialog.GetSafeHwnd());
+            mark->Send();
+            return false;
+        }
+        if (!mark->Arrived()) {
             return false;
         }
         if (next < steps.size()) {
             steps[next++]();
+            mark->Send();
             return false;
         }
         EXPECT_TRUE(gtk_widget_get_visible(dialog.GetSafeHwnd())) << "Esc and Enter close nothing";
+        mark.reset();
         theApp.Quit();
         return true;
     });

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
+#include "EventMark.h"
 #include "PixelSurface.h"
 #include "app/controls/CPngButton.h"
 
@@ -33,18 +35,20 @@ protected:
         gtk_widget_show_all(m_window);
         ASSERT_TRUE(WaitFor([this] { return m_drawn; }));
         m_display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        m_mark = std::make_unique<EventMark>(m_window);
         MovePointer(250, 180);
-        Pump();
+        Settle();
     }
 
     void TearDown() override {
+        m_mark.reset();
         if (m_window) {
             gtk_widget_destroy(m_window);
         }
     }
 
     static bool WaitFor(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) {
                 return false;
@@ -57,10 +61,10 @@ protected:
         return true;
     }
 
-    // Lets the server's events arrive and be handled.
-    static void Pump() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-        WaitFor([until] { return std::chrono::steady_clock::now() > until; });
+    // Waits until the events of all input sent so far have been handled.
+    void Settle() {
+        m_mark->Send();
+        ASSERT_TRUE(WaitFor([this] { return m_mark->Arrived(); }));
     }
 
     // Window coordinates to the screen's.
@@ -90,6 +94,7 @@ protected:
     GtkWidget* m_fixed = nullptr;
     Display* m_display = nullptr;
     CPngButton m_button;
+    std::unique_ptr<EventMark> m_mark;
     bool m_drawn = false;
     int m_clicks = 0;
 };
@@ -112,7 +117,7 @@ TEST_F(PngButtonInput, HoverPressAndReleaseShowTheirImages) {
     Button(true);
     ASSERT_TRUE(Shows(PngButtonImage::Pressed));
     MovePointer(70, 35);
-    Pump();
+    Settle();
     EXPECT_EQ(m_button.GetImage(), PngButtonImage::Pressed);
 
     Button(false);
@@ -129,7 +134,7 @@ TEST_F(PngButtonInput, AReleaseOutsideTheButtonStillClicks) {
     Button(true);
     ASSERT_TRUE(Shows(PngButtonImage::Pressed));
     MovePointer(250, 180);
-    Pump();
+    Settle();
     Button(false);
     ASSERT_TRUE(WaitFor([this] { return m_clicks == 1; }));
     EXPECT_EQ(m_button.GetImage(), PngButtonImage::Normal);
@@ -142,7 +147,7 @@ TEST_F(PngButtonInput, ADoubleClickRunsTheActionTwice) {
     Button(true);
     Button(false);
     ASSERT_TRUE(WaitFor([this] { return m_clicks == 2; }));
-    Pump();
+    Settle();
     EXPECT_EQ(m_clicks, 2);
 }
 
@@ -151,7 +156,7 @@ TEST_F(PngButtonInput, OtherMouseButtonsDoNothing) {
     XTestFakeButtonEvent(m_display, 3, True, CurrentTime);
     XTestFakeButtonEvent(m_display, 3, False, CurrentTime);
     XFlush(m_display);
-    Pump();
+    Settle();
     EXPECT_EQ(m_clicks, 0);
     EXPECT_EQ(m_button.GetImage(), PngButtonImage::Hover);
 }
@@ -162,7 +167,7 @@ TEST_F(PngButtonInput, ADisabledButtonShowsItsDisabledImageAndTakesNoClick) {
     EXPECT_EQ(m_button.GetImage(), PngButtonImage::Disabled);
     Button(true);
     Button(false);
-    Pump();
+    Settle();
     EXPECT_EQ(m_clicks, 0);
 
     gtk_widget_set_sensitive(m_button.GetWidget(), TRUE);

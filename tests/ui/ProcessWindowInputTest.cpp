@@ -13,20 +13,6 @@
 
 #include <X11/Xlib.h>
 
-namespace {
-
-void Pump() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    while (std::chrono::steady_clock::now() < until) {
-        while (gtk_events_pending()) {
-            gtk_main_iteration_do(FALSE);
-        }
-        g_usleep(1000);
-    }
-}
-
-}  // namespace
-
 TEST(ProcessWindowInput, FindsTheProcessWindowAndAsksForItsMaximization) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
     Display* manager = XOpenDisplay(nullptr);
@@ -36,14 +22,15 @@ TEST(ProcessWindowInput, FindsTheProcessWindowAndAsksForItsMaximization) {
 
     GtkWidget* hidden = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_realize(hidden);
-    Pump();
+    // The window and its properties are on the server once it answered.
+    gdk_display_sync(gdk_display_get_default());
     const unsigned long window = platform::FindProcessWindow(getpid());
     EXPECT_EQ(window, GDK_WINDOW_XID(gtk_widget_get_window(hidden))) << "the topmost, hidden or not";
     EXPECT_EQ(platform::FindProcessWindow(getpid() + 100000), 0ul);
 
     platform::MaximizeWindow(window);
     bool asked = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!asked && std::chrono::steady_clock::now() < deadline) {
         while (XPending(manager)) {
             XEvent event;

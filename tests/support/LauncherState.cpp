@@ -1,0 +1,61 @@
+#include "support/LauncherState.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include "app/CWebApp.h"
+#include "foundation/CrashDumpHandler.h"
+#include "foundation/EndpointAddress.h"
+#include "foundation/Logger.h"
+#include "install/DownloadStop.h"
+#include "install/InstallState.h"
+#include "platform/MessageBox.h"
+#include "platform/Registry.h"
+#include "platform/SingleInstanceLock.h"
+
+void UseFreshAccount(const std::string& home) {
+    const auto setFolder = [](const char* name, const std::string& path) {
+        std::filesystem::create_directories(path);
+        ::setenv(name, path.c_str(), 1);
+    };
+    setFolder("HOME", home);
+    setFolder("XDG_DATA_HOME", home + "/.local/share");
+    setFolder("XDG_STATE_HOME", home + "/.local/state");
+    setFolder("XDG_CONFIG_HOME", home + "/.config");
+    setFolder("XDG_RUNTIME_DIR", home + "/run");
+    platform::SetRegistryHivePaths(home + "/.local/share/velkar/registry/HKCU.sqlite",
+                                   home + "/system/registry/HKLM.sqlite");
+}
+
+void ResetLauncherState() {
+    g_mapRemoteConfig.clear();
+    g_localClientVersion = LocalClientVersion();
+    g_noLocalVersion = 0;
+    {
+        std::lock_guard lock(g_csDownloadCounters);
+        g_resumeOffset = 0;
+        g_totalSize = 0;
+        g_downloadedSize = 0;
+        g_strDownloadUrlHash.clear();
+        g_strDownloadValidator.clear();
+        g_bDownloadStateOwned = false;
+    }
+    DownloadStop::GetInstance().Reset();
+    g_szDownloadProgress.clear();
+    g_szUnzipProgress.clear();
+
+    theApp.m_pDispatch = nullptr;
+    theApp.m_pMainWnd = nullptr;
+    theApp.m_lpCmdLine.clear();
+    theApp.m_strInstallPath.clear();
+    theApp.m_strClientPath.clear();
+    theApp.m_hMutex.reset();
+    theApp.SetProcessList(nullptr);
+    theApp.SetQuitHook(nullptr);
+
+    g_strDumpPrefix.clear();
+    SetServerHostForTests("");
+    platform::SetMessageBoxHandler(nullptr);
+    Logger::GetInstance()->Reopen();
+}
