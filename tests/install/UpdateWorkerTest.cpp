@@ -239,11 +239,13 @@ TEST_F(UpdateWorkerRoad, StartRemoteConfigThreadRunsTheWorkerForTheMainWindow) {
     ServeConfig("ClientMiniUpdateVersion=0\n");
     theApp.m_pMainWnd = m_window.Dialog();
     theApp.StartRemoteConfigThread();
+    // The ready mark is the worker's last call on this road; the calls of a report
+    // arrive one by one, so a count of shapes could end half way through one.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::vector<std::string> shapes;
+    std::vector<std::string> performed;
     while (std::chrono::steady_clock::now() < deadline &&
-           (shapes = Shapes(m_window.Performed())).size() < 2) {
+           ((performed = m_window.Performed()).empty() || performed.back() != "SetReady")) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(shapes, (std::vector<std::string>{"page", "complete"}));
+    EXPECT_EQ(Shapes(performed), (std::vector<std::string>{"page", "complete"}));
 }
