@@ -371,6 +371,9 @@ TEST_F(ArchiveExtraction, EntriesNamedLikeTemporaryFilesArriveWhole) {
 
 // A run ended by a kill leaves what it wrote under the archive's names, and nothing else.
 TEST_F(ArchiveExtraction, KilledRunLeavesOnlyNamesOfTheArchive) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer cannot run the extraction's threads in a forked child";
+#endif
     std::vector<TestZipEntry> entries;
     for (unsigned i = 0; i < 64; ++i) {
         entries.push_back({"part" + std::to_string(i) + ".bin", std::string(4u << 20, static_cast<char>(i)), true});
