@@ -25,6 +25,11 @@ namespace {
 
 constexpr int kCloses = 50;
 constexpr std::uintmax_t kPaddingBytes = 1024u * 1024 * 1024;
+// The server sends in bursts at full loopback speed, a tenth of this rate at a time: the
+// worker writes at full speed when the close comes, and a run's share of the archive stays
+// small enough that most of the fifty closes land before the archive is whole, however
+// fast the machine answers the click.
+constexpr long long kBytesPerSecond = 128ll * 1024 * 1024;
 
 // A whole file mapped read-only, for comparing gigabytes without copying them.
 class MappedFile {
@@ -109,7 +114,7 @@ protected:
 };
 
 TEST_F(CloseDuringDownloadSlow, FiftyClosesMidTransferNeverCorruptTheArchive) {
-    StartServer(VELKAR_E2E_HUGE_ARCHIVE);
+    StartServer(VELKAR_E2E_HUGE_ARCHIVE, kBytesPerSecond);
     const MappedFile servedFile(VELKAR_E2E_HUGE_ARCHIVE);
     const std::string_view served = servedFile.Bytes();
     ASSERT_GT(served.size(), kPaddingBytes);
