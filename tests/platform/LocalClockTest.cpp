@@ -23,6 +23,8 @@ std::string ShowLocaltime(std::time_t t) {
 
 platform::LocalClock PreparedIn(const char* zone, std::time_t from) {
     ::setenv("TZ", zone, 1);
+    // localtime_r need not read TZ again once the process has read it.
+    ::tzset();
     platform::LocalClock clock;
     clock.Prepare(from);
     return clock;
