@@ -24,7 +24,9 @@ stage "build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKAR_WERROR=ON
 cmake --build build -j "$jobs"
 stage "tests"
-xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+# No access control on the private server: launcher runs by the hundred under load once
+# lost xvfb-run's cookie check ("cannot open display") while the server still ran.
+xvfb-run -a -s "-screen 0 1600x1000x24 -ac" ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 
 stage "asan build"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELKAR_WERROR=ON -DVELKAR_SANITIZE=ON \
