@@ -24,9 +24,28 @@ stage "build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKAR_WERROR=ON
 cmake --build build -j "$jobs"
 stage "tests"
-# No access control on the private server: launcher runs by the hundred under load once
-# lost xvfb-run's cookie check ("cannot open display") while the server still ran.
-xvfb-run -a -s "-screen 0 1600x1000x24 -ac" ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir build --output-on-failure -j "$jobs" \
+  --timeout 300 -LE slow
+
+stage "slow tests"
+# The long scenarios (kills and closes of whole launcher runs, one after another) on an X
+# server of their own, with nothing else on its display.
+display=99
+while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
+  display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp &
+xvfb_pid=$!
+until [ -e "/tmp/.X11-unix/X$display" ]; do
+  kill -0 "$xvfb_pid"
+  sleep 0.1
+done
+slow_result=0
+DISPLAY=":$display" ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 -L slow \
+  || slow_result=$?
+kill "$xvfb_pid"
+wait "$xvfb_pid" || true
+[ "$slow_result" -eq 0 ]
 
 stage "asan build"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELKAR_WERROR=ON -DVELKAR_SANITIZE=ON \
