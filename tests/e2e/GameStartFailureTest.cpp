@@ -35,7 +35,7 @@ TEST_F(LauncherFixture, FailedConfigurationFetchNeverStartsTheGame) {
     EXPECT_TRUE(WaitUntil([&] { return server->ConfigConnectionClosed(); }, kLauncherTimeout))
         << Diagnostics();
     EXPECT_TRUE(PressCloseButton(launcher->Pid(), kDialogTimeout));
-    EXPECT_EQ(launcher->Wait(kLauncherTimeout), 0);
+    EXPECT_EQ(launcher->Wait(kLauncherTimeout), 0) << Diagnostics();
     EXPECT_EQ(server->ConfigRequests(), 1);
     server.reset();
 
@@ -64,7 +64,7 @@ TEST_F(LauncherFixture, RefusedLoginShowsItsBoxAndTheGameDoesNotStart) {
                           kLauncherTimeout))
         << Diagnostics();
     EXPECT_TRUE(PressCloseButton(launcher->Pid(), kDialogTimeout));
-    EXPECT_EQ(launcher->Wait(kLauncherTimeout), 0);
+    EXPECT_EQ(launcher->Wait(kLauncherTimeout), 0) << Diagnostics();
     EXPECT_FALSE(GameArguments());
     const std::string log = Log("Launcher2");
     // Still open when the player closed it: a game start would have ended it.
@@ -82,7 +82,7 @@ TEST_F(LauncherFixture, UnsignedGameIsNotStartedAndTheLauncherStays) {
         << Diagnostics();
     EXPECT_TRUE(fs::exists(InstallFolder() + "/client/vk/vk.exe"));
     EXPECT_TRUE(PressCloseButton(launcher->Pid(), kDialogTimeout));
-    EXPECT_EQ(launcher->Wait(kLauncherTimeout), 0);
+    EXPECT_EQ(launcher->Wait(kLauncherTimeout), 0) << Diagnostics();
     EXPECT_FALSE(GameArguments());
     const std::string log = Log();
     EXPECT_THAT(log, HasSubstr("LaunchGame Faild"));

@@ -28,11 +28,11 @@ TEST_F(LauncherFixture, SecondLauncherIsRefusedWhileTheFirstRuns) {
     const auto title = AnswerDialog(second->Pid(), "Return", kDialogTimeout);
     ASSERT_TRUE(title) << Diagnostics();
     EXPECT_EQ(*title, "Velkar");
-    EXPECT_EQ(second->Wait(kLauncherTimeout), 0);
+    EXPECT_EQ(second->Wait(kLauncherTimeout), 0) << Diagnostics();
     EXPECT_FALSE(MainWindowShows(second->Pid(), std::chrono::seconds(0)));
     EXPECT_TRUE(first->Running());
     ASSERT_TRUE(PressCloseButton(first->Pid(), kDialogTimeout));
-    EXPECT_EQ(first->Wait(kLauncherTimeout), 0);
+    EXPECT_EQ(first->Wait(kLauncherTimeout), 0) << Diagnostics();
 }
 
 TEST_F(LauncherFixture, LauncherFolderWhereNothingCanBeCreatedShowsTheFolderBoxAndEnds) {
@@ -62,7 +62,7 @@ TEST_F(LauncherFixture, LauncherFolderWhereNothingCanBeCreatedShowsTheFolderBoxA
     ::chmod(LauncherFolder().c_str(), 0755);
     ASSERT_TRUE(title) << Diagnostics();
     EXPECT_EQ(*title, "Velkar");
-    EXPECT_EQ(launcher->Wait(kLauncherTimeout), 255);
+    EXPECT_EQ(launcher->Wait(kLauncherTimeout), 255) << Diagnostics();
     EXPECT_FALSE(fs::exists(InstallFolder()));
     // The start report went out before the folders, the failure after them.
     ASSERT_TRUE(WaitUntil([&] { return m_server->ReportMessages().size() >= 2; }, kDialogTimeout))

@@ -14,7 +14,7 @@
 #include "platform/Registry.h"
 #include "platform/SingleInstanceLock.h"
 
-void UseFreshAccount(const std::string& home) {
+void UseFreshAccount(const std::string& home, const std::string& runtime) {
     const auto setFolder = [](const char* name, const std::string& path) {
         std::filesystem::create_directories(path);
         ::setenv(name, path.c_str(), 1);
@@ -23,7 +23,7 @@ void UseFreshAccount(const std::string& home) {
     setFolder("XDG_DATA_HOME", home + "/.local/share");
     setFolder("XDG_STATE_HOME", home + "/.local/state");
     setFolder("XDG_CONFIG_HOME", home + "/.config");
-    setFolder("XDG_RUNTIME_DIR", home + "/run");
+    setFolder("XDG_RUNTIME_DIR", runtime);
     platform::SetRegistryHivePaths(home + "/.local/share/velkar/registry/HKCU.sqlite",
                                    home + "/system/registry/HKLM.sqlite");
 }

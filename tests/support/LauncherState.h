@@ -5,8 +5,8 @@
 #include <string>
 
 // A fresh account: HOME and the XDG folders (created, empty) under `home`, and the
-// registry hives beneath them.
-void UseFreshAccount(const std::string& home);
+// registry hives beneath them; XDG_RUNTIME_DIR is the session's `runtime`.
+void UseFreshAccount(const std::string& home, const std::string& runtime);
 
 // The configuration map, the version flags, the download counters and progress texts,
 // the application object's folders and hooks, the dump prefix, the report host, the

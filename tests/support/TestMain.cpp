@@ -13,13 +13,16 @@ namespace {
 class FreshStatePerTest : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
         m_home = std::make_unique<TempDir>("velkar-test-home");
-        UseFreshAccount(m_home->Path());
+        UseFreshAccount(m_home->Path(), m_runtime.Path());
         ResetLauncherState();
     }
 
     // The account stays until the next test: threads and children of this one may
     // still write to it.
     std::unique_ptr<TempDir> m_home;
+    // The runtime folder belongs to the session, not the account: it lasts as long as the
+    // process, like the launcher's folders made there once per process.
+    TempDir m_runtime{"velkar-test-run"};
 };
 
 }  // namespace

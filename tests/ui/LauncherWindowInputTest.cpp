@@ -254,6 +254,11 @@ TEST_F(LauncherWindowInput, PictureShapeAndPageOnScreenThenTheCloseButtonEndsThe
         PressButton(++polls % 2 == 1);
         return false;
     });
+    // The run can end between a press and its release: a button left down would hold the
+    // pointer for the next window on this display.
+    if (polls % 2 == 1) {
+        PressButton(false);
+    }
     EXPECT_TRUE(shot);
     EXPECT_EQ(result, IDOK);
     const std::string log = CloseAndReadLog();
