@@ -24,7 +24,7 @@ stage "build"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKAR_WERROR=ON
 cmake --build build -j "$jobs"
 stage "tests"
-xvfb-run -a -s "-screen 0 1600x1000x24" ctest --test-dir build --output-on-failure -j "$jobs" \
+xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" ctest --test-dir build --output-on-failure -j "$jobs" \
   --timeout 300 -LE slow
 
 stage "slow tests"
@@ -34,7 +34,7 @@ display=99
 while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
   display=$((display + 1))
 done
-Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp &
+Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp -noreset &
 xvfb_pid=$!
 until [ -e "/tmp/.X11-unix/X$display" ]; do
   kill -0 "$xvfb_pid"

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "support/DisplayHold.h"
 #include "support/LauncherState.h"
 #include "support/TempDir.h"
 
@@ -29,6 +30,9 @@ class FreshStatePerTest : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    if (!::testing::GTEST_FLAG(list_tests)) {
+        HoldTestDisplay();
+    }
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStatePerTest);
     return RUN_ALL_TESTS();
 }
