@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <future>
+#include <variant>
 
 #include "app/CWebApp.h"
 #include "app/CWebCDlg.h"
@@ -26,6 +27,12 @@ constexpr int kProgressBatch = 32;
 // How long a close waits for the download to leave its transfer; libcurl asks the
 // transfer's callbacks at least once a second, even while no byte arrives.
 constexpr std::chrono::milliseconds kDownloadStopWait{3000};
+
+// A visitor made of one handler per request type.
+template <class... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
 
 // No byte reaches the archive file after the state is saved, so the saved offset never
 // describes bytes that are not on disk, and none is written after the process's end.
@@ -238,23 +245,22 @@ bool CWebDlg::OnProgressRequest() {
         if (!m_pWebCDlg) {
             continue;
         }
-        switch (request.m_nKind) {
-        case PROGRESS_UPDATE:
-            m_pWebCDlg->UpdateProgress(request.m_strText1, request.m_strText2, request.m_nPercent,
-                                       request.m_bDownloading);
-            break;
-        case PROGRESS_SHOW_CONTROLS:
-            m_pWebCDlg->ShowControls(request.m_nShowBar, request.m_nShowText,
-                                     request.m_nShowStatus, request.m_nShowPercent);
-            break;
-        case PROGRESS_INIT_WEB_BROWER:
-            m_pWebCDlg->InitWebBrower();
-            m_bNavigated = true;
-            break;
-        case PROGRESS_SET_READY:
-            m_pWebCDlg->SetReady();
-            break;
-        }
+        std::visit(Overloaded{
+                       [this](UpdateProgressRequest& update) {
+                           m_pWebCDlg->UpdateProgress(std::move(update.m_strText1), std::move(update.m_strText2),
+                                                      update.m_nPercent, update.m_bDownloading);
+                       },
+                       [this](const ShowControlsRequest& show) {
+                           m_pWebCDlg->ShowControls(show.m_nShowBar, show.m_nShowText, show.m_nShowStatus,
+                                                    show.m_nShowPercent);
+                       },
+                       [this](const InitWebBrowerRequest&) {
+                           m_pWebCDlg->InitWebBrower();
+                           m_bNavigated = true;
+                       },
+                       [this](const SetReadyRequest&) { m_pWebCDlg->SetReady(); },
+                   },
+                   request);
     }
     return true;
 }
