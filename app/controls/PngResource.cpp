@@ -33,6 +33,8 @@ GBytes* LookUp(const std::string& path) {
 
 }  // namespace
 
+void CairoSurfaceRelease::operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+
 void PrepareResources() { velkar_resources_get_resource(); }
 
 PngImage LoadPngFromResource(int id) {
