@@ -117,17 +117,17 @@ GtkWidget* CWebBrowser2::Create(const std::string& programPath, NewWindowHandler
         Logger::GetInstance()->Error("page bridge unavailable", "CWebBrowser2::Create", __FILE__,
                                      __LINE__);
     }
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     WebKitUserStyleSheet* style = webkit_user_style_sheet_new(
         kNoScrollBars, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER,
         nullptr, nullptr);
-    webkit_user_content_manager_add_style_sheet(content, style);
+    webkit_user_content_manager_add_style_sheet(content.get(), style);
     webkit_user_style_sheet_unref(style);
 
     // The view starts with a floating reference; sinking it makes it the owner's.
-    m_pView.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(
-        WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr))));
-    g_object_unref(content);
+    m_pView.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                                 "user-content-manager", content.get(),
+                                                                 nullptr))));
     WebKitWebView* view = m_pView.get();
 
     g_signal_connect(view, "context-menu", G_CALLBACK(OnContextMenu), nullptr);

@@ -243,8 +243,9 @@ bool CWebDlg::OnProgressRequest() {
         }
         std::visit(Overloaded{
                        [this](UpdateProgressRequest& update) {
-                           m_pWebCDlg->UpdateProgress(std::move(update.m_strText1), std::move(update.m_strText2),
-                                                      update.m_nPercent, update.m_bDownloading);
+                           m_pWebCDlg->UpdateProgress(std::move(update.m_strText1),
+                                                      std::move(update.m_strText2), update.m_nPercent,
+                                                      update.m_bDownloading);
                        },
                        [this](const ShowControlsRequest& show) {
                            m_pWebCDlg->ShowControls(show.m_nShowBar, show.m_nShowText, show.m_nShowStatus,

@@ -57,9 +57,8 @@ PixbufPtr LoadIconFromResource(int id) {
     if (!bytes) {
         return nullptr;
     }
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    PixbufPtr icon(gdk_pixbuf_new_from_stream(stream, nullptr, nullptr));
-    g_object_unref(stream);
+    const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+    PixbufPtr icon(gdk_pixbuf_new_from_stream(stream.get(), nullptr, nullptr));
     g_bytes_unref(bytes);
     return icon;
 }

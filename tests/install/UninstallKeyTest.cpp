@@ -71,7 +71,8 @@ TEST_F(UninstallKey, MissingKeyOrValueLogsAndGivesEmptyText) {
         RegistryKeyHandle key;
         ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kKey, KEY_ALL_ACCESS, key.Put()), ERROR_SUCCESS);
         const std::string tooLong(3000, 'x');
-        ASSERT_EQ(RegSetValueEx(key.Get(), "Long", REG_SZ, tooLong.c_str(), tooLong.size() + 1), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueEx(key.Get(), "Long", REG_SZ, tooLong.c_str(), tooLong.size() + 1),
+                  ERROR_SUCCESS);
     }
     read = "stale";
     m_service.QueryRegistryKey("Long", &read);

@@ -57,11 +57,12 @@ std::vector<std::string> Shapes(const std::vector<ProgressRequest>& performed) {
             shape = update->m_bDownloading ? "download" : "extract " + update->m_strText2;
             ++i;
         } else if (update && *update == UpdateProgressRequest{"更新已完成", "", 0, 0} &&
-                   at(i + 1) == ProgressRequest(kShowFirstText) && at(i + 2) == ProgressRequest(SetReadyRequest{})) {
+                   at(i + 1) == ProgressRequest(kShowFirstText) &&
+                   at(i + 2) == ProgressRequest(SetReadyRequest{})) {
             shape = "complete";
             i += 2;
-        } else if (update && update->m_strText2.empty() && update->m_nPercent == 0 && !update->m_bDownloading &&
-                   at(i + 1) == ProgressRequest(kShowFirstText)) {
+        } else if (update && update->m_strText2.empty() && update->m_nPercent == 0 &&
+                   !update->m_bDownloading && at(i + 1) == ProgressRequest(kShowFirstText)) {
             shape = "failure: " + update->m_strText1;
             ++i;
         }
