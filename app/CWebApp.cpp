@@ -5,6 +5,7 @@
 #include <vector>
 #include <fmt/format.h>
 
+#include "app/CImpIDispatch.h"
 #include "foundation/Constants.h"
 #include "foundation/Logger.h"
 #include "platform/ProcessList.h"

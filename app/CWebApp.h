@@ -58,7 +58,7 @@ public:
     // The folder of the running program file, ending with "/".
     static std::string GetLauncherFolder();
 
-    CImpIDispatch* m_pDispatch = nullptr;
+    std::unique_ptr<CImpIDispatch> m_pDispatch;
     // The main window while its modal run lasts; the update worker reports to it and the
     // page bridge hands the page's calls to it.
     CWebDlg* m_pMainWnd = nullptr;

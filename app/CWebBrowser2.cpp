@@ -98,9 +98,8 @@ GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action,
 
 CWebBrowser2::~CWebBrowser2() {
     if (m_pView) {
-        g_signal_handlers_disconnect_by_data(m_pView, &m_keyFilter);
-        g_signal_handlers_disconnect_by_data(m_pView, &m_onNewWindow);
-        g_object_unref(m_pView);
+        g_signal_handlers_disconnect_by_data(m_pView.get(), &m_keyFilter);
+        g_signal_handlers_disconnect_by_data(m_pView.get(), &m_onNewWindow);
     }
 }
 
@@ -118,41 +117,42 @@ GtkWidget* CWebBrowser2::Create(const std::string& programPath, NewWindowHandler
         Logger::GetInstance()->Error("page bridge unavailable", "CWebBrowser2::Create", __FILE__,
                                      __LINE__);
     }
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     WebKitUserStyleSheet* style = webkit_user_style_sheet_new(
         kNoScrollBars, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_STYLE_LEVEL_USER,
         nullptr, nullptr);
-    webkit_user_content_manager_add_style_sheet(content, style);
+    webkit_user_content_manager_add_style_sheet(content.get(), style);
     webkit_user_style_sheet_unref(style);
 
-    m_pView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                           "user-content-manager", content, nullptr));
-    g_object_unref(content);
-    g_object_ref_sink(m_pView);
+    // The view starts with a floating reference; sinking it makes it the owner's.
+    m_pView.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                                 "user-content-manager", content.get(),
+                                                                 nullptr))));
+    WebKitWebView* view = m_pView.get();
 
-    g_signal_connect(m_pView, "context-menu", G_CALLBACK(OnContextMenu), nullptr);
-    g_signal_connect(m_pView, "script-dialog", G_CALLBACK(OnScriptDialog), nullptr);
-    g_signal_connect(m_pView, "key-press-event", G_CALLBACK(OnKeyPress), &m_keyFilter);
-    g_signal_connect(m_pView, "key-release-event", G_CALLBACK(OnKeyRelease), &m_keyFilter);
-    g_signal_connect(m_pView, "focus-out-event", G_CALLBACK(OnFocusOut), &m_keyFilter);
-    g_signal_connect(m_pView, "create", G_CALLBACK(OnCreate), &m_onNewWindow);
-    g_signal_connect(m_pView, "user-message-received", G_CALLBACK(OnUserMessage), nullptr);
-    return GTK_WIDGET(m_pView);
+    g_signal_connect(view, "context-menu", G_CALLBACK(OnContextMenu), nullptr);
+    g_signal_connect(view, "script-dialog", G_CALLBACK(OnScriptDialog), nullptr);
+    g_signal_connect(view, "key-press-event", G_CALLBACK(OnKeyPress), &m_keyFilter);
+    g_signal_connect(view, "key-release-event", G_CALLBACK(OnKeyRelease), &m_keyFilter);
+    g_signal_connect(view, "focus-out-event", G_CALLBACK(OnFocusOut), &m_keyFilter);
+    g_signal_connect(view, "create", G_CALLBACK(OnCreate), &m_onNewWindow);
+    g_signal_connect(view, "user-message-received", G_CALLBACK(OnUserMessage), nullptr);
+    return GTK_WIDGET(view);
 }
 
-GtkWidget* CWebBrowser2::GetWidget() const { return GTK_WIDGET(m_pView); }
+GtkWidget* CWebBrowser2::GetWidget() const { return GTK_WIDGET(m_pView.get()); }
 
 void CWebBrowser2::Prewarm() {
     // A view starts its web process at the first thing it asks of it; an empty script in
     // the empty initial document is the least that can be asked.
     if (m_pView) {
-        webkit_web_view_evaluate_javascript(m_pView, "", 0, nullptr, nullptr, nullptr, nullptr,
+        webkit_web_view_evaluate_javascript(m_pView.get(), "", 0, nullptr, nullptr, nullptr, nullptr,
                                             nullptr);
     }
 }
 
 void CWebBrowser2::Navigate(const std::string& address) {
     if (m_pView) {
-        webkit_web_view_load_uri(m_pView, address.c_str());
+        webkit_web_view_load_uri(m_pView.get(), address.c_str());
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/BrowserKeyFilter.h"
+#include "app/GObjectPtr.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
@@ -34,7 +35,7 @@ public:
     void Prewarm();
 
 private:
-    WebKitWebView* m_pView = nullptr;
+    GObjectPtr<WebKitWebView> m_pView;
     BrowserKeyFilter m_keyFilter;
     NewWindowHandler m_onNewWindow;
 };

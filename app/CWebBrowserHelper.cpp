@@ -12,6 +12,7 @@
 #include "foundation/SystemInfo.h"
 #include "install/CGameRemoteConfig.h"
 #include "platform/Registry.h"
+#include "platform/RegistryKeyHandle.h"
 #include "platform/RegistrySession.h"
 
 namespace {
@@ -58,8 +59,8 @@ int LeadingInt(const std::string& text) {
 // logged failure.
 std::string ReadVersionText(const std::string& keyPath, const std::string& name) {
     using namespace platform;
-    HKEY key = nullptr;
-    LONG result = RegOpenKeyEx(HKEY_LOCAL_MACHINE, keyPath, KEY_QUERY_VALUE, &key);
+    RegistryKeyHandle key;
+    LONG result = RegOpenKeyEx(HKEY_LOCAL_MACHINE, keyPath, KEY_QUERY_VALUE, key.Put());
     if (result != ERROR_SUCCESS) {
         Logger::GetInstance()->Error(
             fmt::format("QueryRegistryKey lret:{} error:{}", result,
@@ -69,7 +70,7 @@ std::string ReadVersionText(const std::string& keyPath, const std::string& name)
     }
     char buffer[kVersionBufferBytes] = {};
     DWORD size = sizeof(buffer);
-    result = RegQueryValueEx(key, name, nullptr, buffer, &size);
+    result = RegQueryValueEx(key.Get(), name, nullptr, buffer, &size);
     std::string text;
     if (result != ERROR_SUCCESS) {
         Logger::GetInstance()->Error(
@@ -79,7 +80,6 @@ std::string ReadVersionText(const std::string& keyPath, const std::string& name)
     } else {
         text.assign(buffer, strnlen(buffer, sizeof(buffer)));
     }
-    RegCloseKey(key);
     return text;
 }
 
@@ -124,17 +124,16 @@ void CWebBrowserHelper::FixBrowserVersion_Internal(std::string rootName, std::st
         const char* path = SystemInfo::GetInstance().IsWow64() ? kFeatureKeyWow64 : kFeatureKey;
         const HKEY root = rootName == "HKEY_LOCAL_MACHINE" ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
         const std::string name = CGameRemoteConfig::StringToCString(valueName);
-        HKEY key = nullptr;
-        LONG result = RegCreateKeyEx(root, path, KEY_ALL_ACCESS, &key, nullptr);
+        RegistryKeyHandle key;
+        LONG result = RegCreateKeyEx(root, path, KEY_ALL_ACCESS, key.Put(), nullptr);
         if (result != ERROR_SUCCESS) {
             LogSetFailure(result);
             return;
         }
-        result = RegSetValueEx(key, name, REG_DWORD, &value, sizeof(value));
+        result = RegSetValueEx(key.Get(), name, REG_DWORD, &value, sizeof(value));
         if (result != ERROR_SUCCESS) {
             LogSetFailure(result);
         }
-        RegCloseKey(key);
     } catch (const std::exception&) {
     }
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <future>
+#include <variant>
 
 #include "app/CWebApp.h"
 #include "app/CWebCDlg.h"
@@ -27,6 +28,12 @@ constexpr int kProgressBatch = 32;
 // transfer's callbacks at least once a second, even while no byte arrives.
 constexpr std::chrono::milliseconds kDownloadStopWait{3000};
 
+// A visitor made of one handler per request type.
+template <class... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+
 // No byte reaches the archive file after the state is saved, so the saved offset never
 // describes bytes that are not on disk, and none is written after the process's end.
 void SaveResumeStateOnClose() {
@@ -43,12 +50,7 @@ struct CWebDlg::ImageDecodes {
 
 CWebDlg::CWebDlg() = default;
 
-CWebDlg::~CWebDlg() {
-    delete m_pWebCDlg;
-    if (m_imgBackground) {
-        cairo_surface_destroy(m_imgBackground);
-    }
-}
+CWebDlg::~CWebDlg() = default;
 
 int CWebDlg::DoModal() {
     OnCreate();
@@ -84,7 +86,7 @@ void CWebDlg::OnCreate() {
     g_signal_connect(m_hWnd, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, CWebDlg* self) {
                          cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
                          if (self->m_imgBackground) {
-                             cairo_set_source_surface(cr, self->m_imgBackground, 0, 0);
+                             cairo_set_source_surface(cr, self->m_imgBackground.get(), 0, 0);
                          } else {
                              cairo_set_source_rgba(cr, 0, 0, 0, 0);
                          }
@@ -115,12 +117,12 @@ void CWebDlg::OnCreate() {
                      }),
                      this);
 
-    m_pWebCDlg = new CWebCDlg(this);
+    m_pWebCDlg = std::make_unique<CWebCDlg>(this);
     gtk_container_add(GTK_CONTAINER(m_hWnd), m_pWebCDlg->Create());
 }
 
 void CWebDlg::OnInitDialog() {
-    m_imgBackground = m_pDecodes->picture.get().release();
+    m_imgBackground = m_pDecodes->picture.get();
     UpdateLayered();
     m_pWebCDlg->CreateButtons();
     gtk_widget_show(m_pWebCDlg->GetSafeHwnd());
@@ -146,9 +148,10 @@ void CWebDlg::OnFirstFrame() {
 }
 
 void CWebDlg::UpdateLayered() {
-    const bool loaded = m_imgBackground && cairo_surface_status(m_imgBackground) == CAIRO_STATUS_SUCCESS;
-    const int width = loaded ? cairo_image_surface_get_width(m_imgBackground) : kPictureWidth;
-    const int height = loaded ? cairo_image_surface_get_height(m_imgBackground) : kPictureHeight;
+    cairo_surface_t* picture = m_imgBackground.get();
+    const bool loaded = picture && cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS;
+    const int width = loaded ? cairo_image_surface_get_width(picture) : kPictureWidth;
+    const int height = loaded ? cairo_image_surface_get_height(picture) : kPictureHeight;
     gtk_widget_set_size_request(m_hWnd, width, height);
     // Without a compositor alpha does not blend, so the outline must also be the
     // window's bounding shape; it reaches the X server only if set before the first show.
@@ -238,23 +241,23 @@ bool CWebDlg::OnProgressRequest() {
         if (!m_pWebCDlg) {
             continue;
         }
-        switch (request.m_nKind) {
-        case PROGRESS_UPDATE:
-            m_pWebCDlg->UpdateProgress(request.m_strText1, request.m_strText2, request.m_nPercent,
-                                       request.m_bDownloading);
-            break;
-        case PROGRESS_SHOW_CONTROLS:
-            m_pWebCDlg->ShowControls(request.m_nShowBar, request.m_nShowText,
-                                     request.m_nShowStatus, request.m_nShowPercent);
-            break;
-        case PROGRESS_INIT_WEB_BROWER:
-            m_pWebCDlg->InitWebBrower();
-            m_bNavigated = true;
-            break;
-        case PROGRESS_SET_READY:
-            m_pWebCDlg->SetReady();
-            break;
-        }
+        std::visit(Overloaded{
+                       [this](UpdateProgressRequest& update) {
+                           m_pWebCDlg->UpdateProgress(std::move(update.m_strText1),
+                                                      std::move(update.m_strText2), update.m_nPercent,
+                                                      update.m_bDownloading);
+                       },
+                       [this](const ShowControlsRequest& show) {
+                           m_pWebCDlg->ShowControls(show.m_nShowBar, show.m_nShowText, show.m_nShowStatus,
+                                                    show.m_nShowPercent);
+                       },
+                       [this](const InitWebBrowerRequest&) {
+                           m_pWebCDlg->InitWebBrower();
+                           m_bNavigated = true;
+                       },
+                       [this](const SetReadyRequest&) { m_pWebCDlg->SetReady(); },
+                   },
+                   request);
     }
     return true;
 }
@@ -265,12 +268,13 @@ std::string CWebDlg::OnExternalCall(const std::string& method, const std::string
 
 cairo_region_t* CWebDlg::CreateShapeRegion() const {
     cairo_region_t* region = cairo_region_create();
-    if (m_imgBackground && cairo_surface_status(m_imgBackground) == CAIRO_STATUS_SUCCESS) {
-        cairo_surface_flush(m_imgBackground);
-        const int width = cairo_image_surface_get_width(m_imgBackground);
-        const int height = cairo_image_surface_get_height(m_imgBackground);
-        const int stride = cairo_image_surface_get_stride(m_imgBackground);
-        const unsigned char* data = cairo_image_surface_get_data(m_imgBackground);
+    cairo_surface_t* picture = m_imgBackground.get();
+    if (picture && cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(picture);
+        const int width = cairo_image_surface_get_width(picture);
+        const int height = cairo_image_surface_get_height(picture);
+        const int stride = cairo_image_surface_get_stride(picture);
+        const unsigned char* data = cairo_image_surface_get_data(picture);
         // Every pixel whose alpha is not 0 belongs to the picture, as runs per row.
         for (int y = 0; y < height; ++y) {
             const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);

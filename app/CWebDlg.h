@@ -15,11 +15,11 @@
 
 #include "app/IExternalCallTarget.h"
 #include "app/ProgressChannel.h"
+#include "app/controls/PngImage.h"
 
 class CWebCDlg;
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GMainLoop GMainLoop;
-typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo_region cairo_region_t;
 
 // What DoModal answers.
@@ -62,7 +62,7 @@ public:
 
     GtkWidget* GetSafeHwnd() const { return m_hWnd; }
 
-    CWebCDlg* m_pWebCDlg = nullptr;
+    std::unique_ptr<CWebCDlg> m_pWebCDlg;
 
 private:
     void OnCreate();
@@ -77,7 +77,7 @@ private:
     cairo_region_t* CreateShapeRegion() const;
 
     GtkWidget* m_hWnd = nullptr;
-    cairo_surface_t* m_imgBackground = nullptr;
+    PngImage m_imgBackground;
     GMainLoop* m_pLoop = nullptr;
     int m_nResult = IDCANCEL;
     // The picture and the icon, decoded on threads of their own while the UI thread

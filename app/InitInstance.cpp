@@ -13,7 +13,7 @@
 #include "platform/SingleInstanceLock.h"
 
 int CWebApp::InitInstance() {
-    m_pDispatch = new CImpIDispatch;
+    m_pDispatch = std::make_unique<CImpIDispatch>();
 
     // The uninstall road and the refusals end the process here, without ExitInstance.
     if (IsUninstallCommandLine(m_lpCmdLine)) {
@@ -37,8 +37,7 @@ int CWebApp::InitInstance() {
 }
 
 int CWebApp::ExitInstance() {
-    delete m_pDispatch;
-    m_pDispatch = nullptr;
+    m_pDispatch.reset();
     UninstallCrashDumpHandler();
     return 0;
 }

@@ -5,29 +5,8 @@
 
 #include <deque>
 #include <mutex>
-#include <string>
 
-enum ProgressKind {
-    PROGRESS_UPDATE = 0,
-    PROGRESS_SHOW_CONTROLS = 1,
-    PROGRESS_INIT_WEB_BROWER = 2,
-    PROGRESS_SET_READY = 3,
-};
-
-constexpr int SW_HIDE = 0;
-constexpr int SW_SHOW = 5;
-
-struct ProgressRequest {
-    int m_nKind = PROGRESS_UPDATE;
-    std::string m_strText1;
-    std::string m_strText2;
-    int m_nPercent = 0;
-    int m_bDownloading = 0;
-    int m_nShowBar = 0;
-    int m_nShowText = 0;
-    int m_nShowStatus = 0;
-    int m_nShowPercent = 0;
-};
+#include "app/ProgressRequest.h"
 
 // What the channel needs of the main window: a wake-up that runs its request handler
 // later on the UI thread. Answers false when the wake-up could not be posted.

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -28,6 +27,7 @@
 #include "app/CWebApp.h"
 #include "install/ArchiveFile.h"
 #include "install/ArchiveTransfer.h"
+#include "platform/CurlHandles.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ int DownloadAlone(const std::string& folder, const std::string& url) {
     if (!archive.Open(folder + "/vk.zip")) {
         return 2;
     }
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    platform::CurlEasy curl(curl_easy_init());
     ArchiveTransfer transfer(curl.get(), archive, url, nullptr);
     return transfer.Run() == ArchiveTransfer::ARCHIVE_DOWNLOADED ? 0 : 1;
 }

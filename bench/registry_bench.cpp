@@ -11,6 +11,7 @@
 
 #include "Stopwatch.h"
 #include "platform/Registry.h"
+#include "platform/RegistryKeyHandle.h"
 
 using namespace platform;
 
@@ -19,20 +20,18 @@ namespace {
 constexpr const char* kKey = "Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl";
 
 void Write(int i) {
-    HKEY key = nullptr;
-    RegCreateKeyEx(HKEY_CURRENT_USER, kKey, KEY_ALL_ACCESS, &key, nullptr);
+    RegistryKeyHandle key;
+    RegCreateKeyEx(HKEY_CURRENT_USER, kKey, KEY_ALL_ACCESS, key.Put(), nullptr);
     const DWORD value = 11001;
-    RegSetValueEx(key, "v" + std::to_string(i % 16), REG_DWORD, &value, sizeof(value));
-    RegCloseKey(key);
+    RegSetValueEx(key.Get(), "v" + std::to_string(i % 16), REG_DWORD, &value, sizeof(value));
 }
 
 void Read(int i) {
-    HKEY key = nullptr;
-    RegOpenKeyEx(HKEY_CURRENT_USER, kKey, KEY_QUERY_VALUE, &key);
+    RegistryKeyHandle key;
+    RegOpenKeyEx(HKEY_CURRENT_USER, kKey, KEY_QUERY_VALUE, key.Put());
     DWORD value = 0;
     DWORD size = sizeof(value);
-    RegQueryValueEx(key, "v" + std::to_string(i % 16), nullptr, &value, &size);
-    RegCloseKey(key);
+    RegQueryValueEx(key.Get(), "v" + std::to_string(i % 16), nullptr, &value, &size);
 }
 
 }  // namespace

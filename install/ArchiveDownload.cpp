@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <cstdio>
-#include <memory>
 
 #include "app/CWebApp.h"
 #include "app/ReportShapes.h"
@@ -18,6 +17,7 @@
 #include "install/InstallState.h"
 #include "install/ReplaceAll.h"
 #include "install/ResumeState.h"
+#include "platform/CurlHandles.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ int CGameRemoteConfig::OnDownLoad(CWebDlg* pMainDlg) {
         log->Error("install_dir is NULL!", kFunction, __FILE__, __LINE__);
         return 0;
     }
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    platform::CurlEasy curl(curl_easy_init());
     if (!curl) {
         log->Error("curl is NULL!", kFunction, __FILE__, __LINE__);
         return 0;

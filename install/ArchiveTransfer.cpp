@@ -47,7 +47,6 @@ ArchiveTransfer::ArchiveTransfer(CURL* curl, ArchiveFile& archive, std::string u
 
 ArchiveTransfer::~ArchiveTransfer() {
     curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, nullptr);
-    curl_slist_free_all(m_pIfRange);
 }
 
 std::int64_t ArchiveTransfer::WrittenEnd() const { return m_archive.WritePosition(); }
@@ -155,12 +154,11 @@ bool ArchiveTransfer::Perform(std::int64_t from) {
     m_bBodyAccepted = false;
     m_bArchiveChanged = false;
     m_answerEnd = -1;
-    curl_slist_free_all(m_pIfRange);
-    m_pIfRange = nullptr;
+    m_pIfRange.reset();
     if (from > 0 && !m_strSavedValidator.empty()) {
         // libcurl sends no If-Range by itself; without it a changed archive would be
         // continued from the old one's offset.
-        m_pIfRange = curl_slist_append(nullptr, fmt::format("If-Range: {}", m_strSavedValidator).c_str());
+        m_pIfRange.reset(curl_slist_append(nullptr, fmt::format("If-Range: {}", m_strSavedValidator).c_str()));
     }
 
     curl_easy_setopt(m_curl, CURLOPT_URL, m_strUrl.c_str());
@@ -173,7 +171,7 @@ bool ArchiveTransfer::Perform(std::int64_t from) {
     curl_easy_setopt(m_curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(from));
     curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, &ArchiveTransfer::OnHeader);
     curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, m_pIfRange);
+    curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, m_pIfRange.get());
     curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(m_curl, CURLOPT_MAXREDIRS, kMaxRedirects);

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "install/DownloadHeaders.h"
+#include "platform/CurlHandles.h"
 
 class ArchiveFile;
 class ArchiveTransfer;
@@ -86,7 +87,7 @@ private:
     long m_nStallSeconds = kStallSeconds;
     DownloadFileData m_fileData;
     DownloadProgressData m_progressData;
-    curl_slist* m_pIfRange = nullptr;
+    platform::CurlSlist m_pIfRange;
     // What the resume state said of the bytes on disk.
     std::string m_strSavedValidator;
     std::int64_t m_savedTotal = 0;

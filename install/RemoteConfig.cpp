@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <cstring>
-#include <memory>
 
 #include "app/ReportShapes.h"
 #include "foundation/Constants.h"
@@ -16,6 +15,7 @@
 #include "install/RemoteConfigResponse.h"
 #include "install/ReplaceAll.h"
 #include "install/UpdateSteps.h"
+#include "platform/CurlHandles.h"
 #include "platform/CurlSockets.h"
 
 namespace {
@@ -30,10 +30,6 @@ std::string ConfigValue(const std::string& key) {
 // Text is UTF-8 on both sides; only the cut at the first zero byte remains of the conversion.
 std::string TextBeforeNul(const std::string& text) { return text.substr(0, std::strlen(text.c_str())); }
 
-struct CurlCleanup {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-
 }  // namespace
 
 bool RunConfigurationStep(CWebDlg*, const ConfigFetchLimits& limits) {
@@ -41,7 +37,7 @@ bool RunConfigurationStep(CWebDlg*, const ConfigFetchLimits& limits) {
         ReplaceAll(EndpointAddress(g_strConfigUrl), "{ditch_name}", g_strDitchName);
     Logger::GetInstance()->Info(url, kWorkerName, __FILE__, __LINE__);
 
-    std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
+    platform::CurlEasy curl(curl_easy_init());
     if (!curl) {
         ReportFailure("更新失败,请检查网络");
         Logger::GetInstance()->Error("curl is NULL!", kWorkerName, __FILE__, __LINE__);

@@ -9,12 +9,13 @@
 #include "install/CGameRemoteConfig.h"
 #include "install/LauncherCopy.h"
 #include "platform/Registry.h"
+#include "platform/RegistryKeyHandle.h"
 
 using namespace platform;
 
 void CGameRemoteConfig::SetRegisties() {
-    HKEY key = nullptr;
-    LONG lret = RegCreateKeyEx(HKEY_CURRENT_USER, g_lpszUninstallKey, KEY_ALL_ACCESS, &key, nullptr);
+    RegistryKeyHandle key;
+    LONG lret = RegCreateKeyEx(HKEY_CURRENT_USER, g_lpszUninstallKey, KEY_ALL_ACCESS, key.Put(), nullptr);
     if (lret != ERROR_SUCCESS) {
         Logger::GetInstance()->Error(fmt::format("SetRegisties lret:{} error:{}", lret, GetLastError()),
                                      "CGameRemoteConfig::SetRegisties", __FILE__, __LINE__);
@@ -29,20 +30,19 @@ void CGameRemoteConfig::SetRegisties() {
         {"InstallPath", theApp.GetInstallPath()},
     }};
     for (const auto& [name, text] : values) {
-        lret = RegSetValueEx(key, name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
+        lret = RegSetValueEx(key.Get(), name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
         if (lret != ERROR_SUCCESS) {
             Logger::GetInstance()->Error(
                 fmt::format("SetRegisties lret:{} error:{}", lret, GetLastError()),
                 "CGameRemoteConfig::SetRegisties", __FILE__, __LINE__);
         }
     }
-    RegCloseKey(key);
 }
 
 void CGameRemoteConfig::QueryRegistryKey(std::string name, std::string* value) {
     value->clear();
-    HKEY key = nullptr;
-    LONG lret = RegOpenKeyEx(HKEY_CURRENT_USER, g_lpszUninstallKey, KEY_QUERY_VALUE, &key);
+    RegistryKeyHandle key;
+    LONG lret = RegOpenKeyEx(HKEY_CURRENT_USER, g_lpszUninstallKey, KEY_QUERY_VALUE, key.Put());
     if (lret != ERROR_SUCCESS) {
         Logger::GetInstance()->Error(
             fmt::format("QueryRegistryKey lret:{} error:{}", lret, GetLastError()),
@@ -52,7 +52,7 @@ void CGameRemoteConfig::QueryRegistryKey(std::string name, std::string* value) {
     // 1024 characters of two bytes each on Windows; here as many bytes of UTF-8.
     std::array<char, 2048> buffer{};
     DWORD size = buffer.size();
-    lret = RegQueryValueEx(key, name, nullptr, buffer.data(), &size);
+    lret = RegQueryValueEx(key.Get(), name, nullptr, buffer.data(), &size);
     if (lret != ERROR_SUCCESS) {
         Logger::GetInstance()->Error(
             fmt::format("QueryRegistryKey lret:{} error:{}", lret, GetLastError()),
@@ -60,7 +60,6 @@ void CGameRemoteConfig::QueryRegistryKey(std::string name, std::string* value) {
     } else {
         value->assign(buffer.data(), ::strnlen(buffer.data(), buffer.size()));
     }
-    RegCloseKey(key);
 }
 
 void CGameRemoteConfig::RemoveRegisties() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/GObjectPtr.h"
 #include "app/controls/CMYMemDC.h"
 #include "app/controls/GradientBands.h"
 #include "app/controls/ProgressGeometry.h"
@@ -56,22 +57,21 @@ void CGradientProgressCtrl::OnPaint(cairo_t* cr, int width, int height) const {
     }
 
     const std::string text = ProgressPercentText(m_nPos, m_nLower, m_nUpper);
-    PangoLayout* layout = pango_cairo_create_layout(cr);
+    const GObjectPtr<PangoLayout> layout(pango_cairo_create_layout(cr));
     PangoFontDescription* font = pango_font_description_from_string("Sans 9");
-    pango_layout_set_font_description(layout, font);
+    pango_layout_set_font_description(layout.get(), font);
     pango_font_description_free(font);
-    pango_layout_set_text(layout, text.c_str(), -1);
+    pango_layout_set_text(layout.get(), text.c_str(), -1);
     int textWidth = 0;
     int textHeight = 0;
-    pango_layout_get_pixel_size(layout, &textWidth, &textHeight);
+    pango_layout_get_pixel_size(layout.get(), &textWidth, &textHeight);
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, width, height);
     cairo_clip(cr);
     SetSource(cr, m_clrText);
     cairo_move_to(cr, (width - textWidth) / 2, (height - textHeight) / 2);
-    pango_cairo_show_layout(cr, layout);
+    pango_cairo_show_layout(cr, layout.get());
     cairo_restore(cr);
-    g_object_unref(layout);
 }
 
 void CGradientProgressCtrl::DrawGradient(cairo_t* cr, int width, int height, int extent,

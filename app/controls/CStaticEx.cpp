@@ -2,6 +2,7 @@
 
 #include <pango/pangocairo.h>
 
+#include "app/GObjectPtr.h"
 #include "app/controls/MnemonicText.h"
 
 namespace {
@@ -47,11 +48,11 @@ void CStaticEx::OnPaint(cairo_t* cr, int width, int height) const {
     if (shown.text.empty()) {
         return;
     }
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    PangoFontDescription* font = CreateFont(pango_layout_get_context(layout));
-    pango_layout_set_font_description(layout, font);
+    const GObjectPtr<PangoLayout> layout(pango_cairo_create_layout(cr));
+    PangoFontDescription* font = CreateFont(pango_layout_get_context(layout.get()));
+    pango_layout_set_font_description(layout.get(), font);
     pango_font_description_free(font);
-    pango_layout_set_text(layout, shown.text.c_str(), static_cast<int>(shown.text.size()));
+    pango_layout_set_text(layout.get(), shown.text.c_str(), static_cast<int>(shown.text.size()));
     PangoAttrList* attributes = pango_attr_list_new();
     for (const MnemonicText::Underline& underline : shown.underlines) {
         PangoAttribute* attribute = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
@@ -59,7 +60,7 @@ void CStaticEx::OnPaint(cairo_t* cr, int width, int height) const {
         attribute->end_index = static_cast<guint>(underline.end);
         pango_attr_list_insert(attributes, attribute);
     }
-    pango_layout_set_attributes(layout, attributes);
+    pango_layout_set_attributes(layout.get(), attributes);
     pango_attr_list_unref(attributes);
 
     cairo_save(cr);
@@ -68,7 +69,6 @@ void CStaticEx::OnPaint(cairo_t* cr, int width, int height) const {
     cairo_set_source_rgb(cr, GetRValue(m_clrText) / 255.0, GetGValue(m_clrText) / 255.0,
                          GetBValue(m_clrText) / 255.0);
     cairo_move_to(cr, 0, 0);
-    pango_cairo_show_layout(cr, layout);
+    pango_cairo_show_layout(cr, layout.get());
     cairo_restore(cr);
-    g_object_unref(layout);
 }

@@ -33,6 +33,8 @@ GBytes* LookUp(const std::string& path) {
 
 }  // namespace
 
+void CairoSurfaceRelease::operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+
 void PrepareResources() { velkar_resources_get_resource(); }
 
 PngImage LoadPngFromResource(int id) {
@@ -55,9 +57,8 @@ PixbufPtr LoadIconFromResource(int id) {
     if (!bytes) {
         return nullptr;
     }
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    PixbufPtr icon(gdk_pixbuf_new_from_stream(stream, nullptr, nullptr));
-    g_object_unref(stream);
+    const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+    PixbufPtr icon(gdk_pixbuf_new_from_stream(stream.get(), nullptr, nullptr));
     g_bytes_unref(bytes);
     return icon;
 }

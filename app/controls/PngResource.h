@@ -6,18 +6,10 @@
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include <memory>
+#include "app/GObjectPtr.h"
+#include "app/controls/PngImage.h"
 
-struct CairoSurfaceRelease {
-    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-// A decoded image: an ARGB32 image surface with premultiplied alpha.
-using PngImage = std::unique_ptr<cairo_surface_t, CairoSurfaceRelease>;
-
-struct GObjectRelease {
-    void operator()(void* object) const { g_object_unref(object); }
-};
-using PixbufPtr = std::unique_ptr<GdkPixbuf, GObjectRelease>;
+using PixbufPtr = GObjectPtr<GdkPixbuf>;
 
 // Sets the embedded images up. GLib does that at their first use, and not safely while
 // another thread uses resources; call it on the UI thread before the loaders below run

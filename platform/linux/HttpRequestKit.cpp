@@ -7,6 +7,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/CurlHandles.h"
 #include "platform/CurlSockets.h"
 
 namespace platform {
@@ -28,15 +29,14 @@ struct HttpRequestKit::State {
         // curl_multi_init, unlike curl_easy_init, does not set the library up by itself.
         static std::once_flag curlReady;
         std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        multi = curl_multi_init();
+        multi.reset(curl_multi_init());
     }
-    ~State() { curl_multi_cleanup(multi); }
 
     void Run();
     void Send(const std::string& url);
 
     const Settings settings;
-    CURLM* multi = nullptr;
+    CurlMulti multi;
     std::mutex mutex;
     std::condition_variable wake;      // a request was queued, or the kit is finishing
     std::condition_variable exitedCv;  // the sender has left Run
@@ -66,11 +66,11 @@ void HttpRequestKit::State::Run() {
 }
 
 void HttpRequestKit::State::Send(const std::string& url) {
-    CURL* easy = curl_easy_init();
-    if (!easy || !multi) {
-        curl_easy_cleanup(easy);
+    const CurlEasy handle(curl_easy_init());
+    if (!handle || !multi) {
         return;
     }
+    CURL* easy = handle.get();
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -85,18 +85,17 @@ void HttpRequestKit::State::Send(const std::string& url) {
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.transferTimeout.count()));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DiscardBody);
     OpenSocketsCloseOnExec(easy);
-    curl_multi_add_handle(multi, easy);
+    curl_multi_add_handle(multi.get(), easy);
     int running = 1;
     while (running && !abandon) {
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
             break;
         }
         if (running) {
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
         }
     }
-    curl_multi_remove_handle(multi, easy);
-    curl_easy_cleanup(easy);
+    curl_multi_remove_handle(multi.get(), easy);
 }
 
 HttpRequestKit::HttpRequestKit() : HttpRequestKit(Settings()) {}
@@ -131,7 +130,7 @@ void HttpRequestKit::Finish() {
         state.abandon = true;
         state.queue.clear();
         state.wake.notify_all();
-        curl_multi_wakeup(state.multi);
+        curl_multi_wakeup(state.multi.get());
         state.exitedCv.wait_for(lock, kAbandonWait, exited);
     }
     const bool senderGone = state.exited;

@@ -13,6 +13,7 @@
 #include "foundation/Logger.h"
 #include "foundation/SystemInfo.h"
 #include "platform/Registry.h"
+#include "platform/RegistryKeyHandle.h"
 #include "support/ChildProcess.h"
 #include "support/LogFile.h"
 #include "support/TempDir.h"
@@ -35,26 +36,24 @@ std::string FeatureKey() {
 }
 
 void SetVersionValue(const std::string& name, const std::string& bytes) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, BrowserKey(), KEY_ALL_ACCESS, &key, nullptr),
+    RegistryKeyHandle key;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, BrowserKey(), KEY_ALL_ACCESS, key.Put(), nullptr),
               ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueEx(key, name, REG_SZ, bytes.data(), static_cast<DWORD>(bytes.size())),
+    ASSERT_EQ(RegSetValueEx(key.Get(), name, REG_SZ, bytes.data(), static_cast<DWORD>(bytes.size())),
               ERROR_SUCCESS);
-    RegCloseKey(key);
 }
 
 // The emulation value for this program under a root, or -(result) when it cannot be read.
 long long EmulationValue(HKEY root) {
-    HKEY key = nullptr;
-    LONG result = RegOpenKeyEx(root, FeatureKey(), KEY_QUERY_VALUE, &key);
+    RegistryKeyHandle key;
+    LONG result = RegOpenKeyEx(root, FeatureKey(), KEY_QUERY_VALUE, key.Put());
     if (result != ERROR_SUCCESS) {
         return -result;
     }
     DWORD value = 0;
     DWORD size = sizeof(value);
     DWORD type = 0;
-    result = RegQueryValueEx(key, std::string(theApp.GetAppName()) + ".exe", &type, &value, &size);
-    RegCloseKey(key);
+    result = RegQueryValueEx(key.Get(), std::string(theApp.GetAppName()) + ".exe", &type, &value, &size);
     if (result != ERROR_SUCCESS) {
         return -result;
     }

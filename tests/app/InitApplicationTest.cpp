@@ -15,6 +15,7 @@
 #include "foundation/EndpointAddress.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
+#include "platform/RegistryKeyHandle.h"
 #include "platform/UrlEscape.h"
 #include "support/LogFile.h"
 #include "support/LoopbackServer.h"
@@ -50,13 +51,12 @@ protected:
     }
 
     static void StoreInstallPath(const std::string& path) {
-        platform::HKEY key = nullptr;
+        platform::RegistryKeyHandle key;
         ASSERT_EQ(platform::RegCreateKeyEx(platform::HKEY_CURRENT_USER, g_lpszUninstallKey,
-                                           platform::KEY_ALL_ACCESS, &key, nullptr),
+                                           platform::KEY_ALL_ACCESS, key.Put(), nullptr),
                   platform::ERROR_SUCCESS);
-        platform::RegSetValueEx(key, "InstallPath", platform::REG_SZ, path.c_str(),
+        platform::RegSetValueEx(key.Get(), "InstallPath", platform::REG_SZ, path.c_str(),
                                 static_cast<platform::DWORD>(path.size() + 1));
-        platform::RegCloseKey(key);
     }
 
     // Waits up to 10 s for a request whose address holds `part`.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "app/CWebDlg.h"
@@ -24,17 +25,13 @@ public:
     bool m_bFailWakes = false;
 };
 
-ProgressRequest Percent(int percent) {
-    ProgressRequest request;
-    request.m_nPercent = percent;
-    return request;
-}
+ProgressRequest Percent(int percent) { return UpdateProgressRequest{"", "", percent, 0}; }
 
 std::vector<int> TakeAllPercents(ProgressChannel& channel) {
     std::vector<int> percents;
     ProgressRequest request;
     while (channel.Take(request)) {
-        percents.push_back(request.m_nPercent);
+        percents.push_back(std::get<UpdateProgressRequest>(request).m_nPercent);
     }
     return percents;
 }
@@ -45,17 +42,19 @@ TEST(ProgressSink, ReportShapesArePerformedInCallOrder) {
     struct Case {
         const char* name;
         void (*report)();
-        std::vector<std::string> performed;
+        std::vector<ProgressRequest> performed;
     };
+    const ShowControlsRequest firstText{SW_HIDE, SW_SHOW, SW_HIDE, SW_HIDE};
+    const ShowControlsRequest progressTexts{SW_HIDE, SW_HIDE, SW_SHOW, SW_SHOW};
     const std::vector<Case> cases = {
         {"failure", [] { ReportFailure("更新失败,请检查网络"); },
-         {"UpdateProgress(更新失败,请检查网络||0|0)", "ShowControls(0|5|0|0)"}},
+         {UpdateProgressRequest{"更新失败,请检查网络", "", 0, 0}, firstText}},
         {"completion", [] { ReportCompletion(); },
-         {"UpdateProgress(更新已完成||0|0)", "ShowControls(0|5|0|0)", "SetReady"}},
+         {UpdateProgressRequest{"更新已完成", "", 0, 0}, firstText, SetReadyRequest{}}},
         {"download", [] { ReportDownloadProgress(37, "37%"); },
-         {"UpdateProgress(|37%|37|1)", "ShowControls(0|0|5|5)"}},
+         {UpdateProgressRequest{"", "37%", 37, 1}, progressTexts}},
         {"extraction", [] { ReportExtractionProgress(66, "2/3"); },
-         {"UpdateProgress(|2/3|66|0)", "ShowControls(0|0|5|5)"}},
+         {UpdateProgressRequest{"", "2/3", 66, 0}, progressTexts}},
     };
     for (const Case& c : cases) {
         RecordingWindow window;
@@ -70,8 +69,9 @@ TEST(ProgressSink, ProgressBarNeverShows) {
     CWebDlg::ShowControls(SW_SHOW, SW_SHOW, SW_SHOW, SW_SHOW);
     CWebDlg::InitWebBrower();
     EXPECT_EQ(window.Performed(),
-              (std::vector<std::string>{"ShowControls(0|0|5|5)", "ShowControls(0|5|5|5)",
-                                        "InitWebBrower"}));
+              (std::vector<ProgressRequest>{ShowControlsRequest{SW_HIDE, SW_HIDE, SW_SHOW, SW_SHOW},
+                                            ShowControlsRequest{SW_HIDE, SW_SHOW, SW_SHOW, SW_SHOW},
+                                            InitWebBrowerRequest{}}));
 }
 
 TEST(ProgressSink, CallsWhileNoWindowIsOpenDoNothing) {
@@ -79,7 +79,7 @@ TEST(ProgressSink, CallsWhileNoWindowIsOpenDoNothing) {
     {
         RecordingWindow window;
         CWebDlg::InitWebBrower();
-        EXPECT_EQ(window.Performed(), std::vector<std::string>{"InitWebBrower"});
+        EXPECT_EQ(window.Performed(), std::vector<ProgressRequest>{InitWebBrowerRequest{}});
     }
     ReportDownloadProgress(50, "50%");
     RecordingWindow reopened;
@@ -148,9 +148,9 @@ TEST(ProgressChannel, ConcurrentPostAndTakeLoseNothing) {
         }
     });
     worker.join();
-    const std::vector<std::string> performed = window.Performed();
+    const std::vector<ProgressRequest> performed = window.Performed();
     ASSERT_EQ(performed.size(), static_cast<std::size_t>(kReports));
     for (int i = 0; i < kReports; ++i) {
-        ASSERT_EQ(performed[i], "UpdateProgress(|" + std::to_string(i) + "|0|1)");
+        ASSERT_EQ(performed[i], ProgressRequest(UpdateProgressRequest{"", std::to_string(i), 0, 1}));
     }
 }

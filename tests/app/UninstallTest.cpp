@@ -17,6 +17,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProcessList.h"
 #include "platform/Registry.h"
+#include "platform/RegistryKeyHandle.h"
 #include "platform/SingleInstanceLock.h"
 #include "support/ChildProcess.h"
 #include "support/LogFile.h"
@@ -62,10 +63,8 @@ bool GoneWithin(const fs::path& path, std::chrono::seconds limit) {
 }
 
 bool KeyExists() {
-    HKEY key = nullptr;
-    const LONG result = RegOpenKeyEx(HKEY_CURRENT_USER, kUninstallKey, KEY_QUERY_VALUE, &key);
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS;
+    RegistryKeyHandle key;
+    return RegOpenKeyEx(HKEY_CURRENT_USER, kUninstallKey, KEY_QUERY_VALUE, key.Put()) == ERROR_SUCCESS;
 }
 
 // An installed launcher as the install steps leave it: the install folder (with a blank
@@ -96,13 +95,12 @@ protected:
         Touch(m_desktop / "notes.txt");
         Touch(home / "Program Files" / "other" / "keep.txt");
 
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kUninstallKey, KEY_ALL_ACCESS, &key, nullptr),
+        RegistryKeyHandle key;
+        ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kUninstallKey, KEY_ALL_ACCESS, key.Put(), nullptr),
                   ERROR_SUCCESS);
         const std::string path = m_install.string();
-        RegSetValueEx(key, "InstallPath", REG_SZ, path.c_str(),
+        RegSetValueEx(key.Get(), "InstallPath", REG_SZ, path.c_str(),
                       static_cast<DWORD>(path.size() + 1));
-        RegCloseKey(key);
 
         theApp.SettleFolders(m_install.string());
         // Tests running beside this one may start games of their own.

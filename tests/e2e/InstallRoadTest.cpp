@@ -9,6 +9,7 @@
 #include "e2e/LauncherFixture.h"
 #include "foundation/Constants.h"
 #include "platform/Registry.h"
+#include "platform/RegistryKeyHandle.h"
 #include "platform/SpecialFolders.h"
 
 namespace fs = std::filesystem;
@@ -19,15 +20,14 @@ using ::testing::Not;
 namespace {
 
 std::string InstallPathValue() {
-    platform::HKEY key = nullptr;
-    if (platform::RegOpenKeyEx(platform::HKEY_CURRENT_USER, g_lpszUninstallKey, platform::KEY_READ, &key) !=
+    platform::RegistryKeyHandle key;
+    if (platform::RegOpenKeyEx(platform::HKEY_CURRENT_USER, g_lpszUninstallKey, platform::KEY_READ, key.Put()) !=
         platform::ERROR_SUCCESS) {
         return "";
     }
     char value[4096] = {};
     platform::DWORD size = sizeof value - 1;
-    platform::RegQueryValueEx(key, "InstallPath", nullptr, value, &size);
-    platform::RegCloseKey(key);
+    platform::RegQueryValueEx(key.Get(), "InstallPath", nullptr, value, &size);
     return value;
 }
 

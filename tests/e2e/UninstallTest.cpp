@@ -7,6 +7,7 @@
 #include "e2e/LauncherFixture.h"
 #include "foundation/Constants.h"
 #include "platform/Registry.h"
+#include "platform/RegistryKeyHandle.h"
 #include "platform/SpecialFolders.h"
 
 namespace fs = std::filesystem;
@@ -31,10 +32,10 @@ TEST_F(LauncherFixture, ConfirmedUninstallRemovesTheGameItsShortcutsItsKeyAndIts
     EXPECT_EQ(uninstall->Wait(kLauncherTimeout), 0) << Diagnostics();
     EXPECT_FALSE(fs::exists(desktopShortcut));
     EXPECT_FALSE(fs::exists(startMenuFolder));
-    platform::HKEY key = nullptr;
+    platform::RegistryKeyHandle key;
     EXPECT_EQ(platform::RegOpenKeyEx(platform::HKEY_CURRENT_USER,
                                      g_lpszUninstallKey,
-                                     platform::KEY_READ, &key),
+                                     platform::KEY_READ, key.Put()),
               platform::ERROR_FILE_NOT_FOUND);
     // The folder goes a few seconds after the launcher, its own program file with it.
     EXPECT_TRUE(WaitUntil([&] { return !fs::exists(InstallFolder()); }, kDialogTimeout));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -14,14 +15,14 @@
 #include "support/DownloadRun.h"
 #include "support/FileBytes.h"
 #include "support/LogFile.h"
+#include "support/ReportCalls.h"
 #include "support/TestZip.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kFailureReport = {"UpdateProgress(更新失败,请检查网络||0|0)",
-                                                 "ShowControls(0|5|0|0)"};
+const std::vector<ProgressRequest> kFailureReport = FailureCalls("更新失败,请检查网络");
 
 // What each report request to the server carried: the event ("ac=...") or the start of
 // the escaped message ("error_msg=..."), in arrival order.
@@ -97,10 +98,11 @@ TEST_F(ArchiveDownload, DownloadsExtractsAndForgetsTheFinishedArchive) {
     const std::string url = m_server.ArchiveUrl() + "?ditch=pelisand&v=1.2.3.4&again=1.2.3.4";
     EXPECT_EQ(DownloadLines(), (std::vector<std::string>{" OnDownLoad begin", " " + Archive(), " " + url,
                                                           " download is finish"}));
-    const std::vector<std::string> reports = TakeReports();
-    EXPECT_EQ(reports.front(), "UpdateProgress(|0%|0|1)");
-    EXPECT_TRUE(Contains(reports, "UpdateProgress(|100%|100|1)"));
-    EXPECT_EQ(reports.back(), "SetReady");
+    const std::vector<ProgressRequest> reports = TakeReports();
+    EXPECT_EQ(reports.front(), ProgressRequest(UpdateProgressRequest{"", "0%", 0, 1}));
+    EXPECT_NE(std::ranges::find(reports, ProgressRequest(UpdateProgressRequest{"", "100%", 100, 1})),
+              reports.end());
+    EXPECT_EQ(reports.back(), ProgressRequest(SetReadyRequest{}));
 
     ASSERT_TRUE(m_server.Loopback().WaitForRequests(8, 30000));
     const std::vector<std::string> seen = ReportsSeen(m_server.Loopback());
@@ -141,9 +143,9 @@ TEST_F(ArchiveDownload, FailedTransferReportsAndKeepsNothingOfTheAnswer) {
     m_server.SetErrorStatus(404, "<html>gone</html>");
     EXPECT_EQ(Download(), 0);
     EXPECT_EQ(ReadFile(Archive()), "");
-    const std::vector<std::string> reports = TakeReports();
+    const std::vector<ProgressRequest> reports = TakeReports();
     ASSERT_GE(reports.size(), 2u);
-    EXPECT_EQ(std::vector<std::string>(reports.end() - 2, reports.end()), kFailureReport);
+    EXPECT_EQ(std::vector<ProgressRequest>(reports.end() - 2, reports.end()), kFailureReport);
     const std::vector<std::string> lines = DownloadLines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),

@@ -12,6 +12,7 @@
 #include "ArchiveExtractionFixture.h"
 #include "support/ChildProcess.h"
 #include "support/LogFile.h"
+#include "support/ReportCalls.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
 #include "support/TestZip.h"
@@ -26,10 +27,10 @@ TEST_F(ArchiveExtraction, ReportsEveryEntryInOrderWithItsPercent) {
 
     EXPECT_EQ(ReadFile(m_client + "/data/a.bin"), "alpha");
     EXPECT_EQ(ReadFile(m_client + "/readme.txt"), "read me");
-    EXPECT_EQ(TakeReports(), (std::vector<std::string>{
-                                 "UpdateProgress(|1/3|33|0)", "ShowControls(0|0|5|5)",
-                                 "UpdateProgress(|2/3|66|0)", "ShowControls(0|0|5|5)",
-                                 "UpdateProgress(|3/3|100|0)", "ShowControls(0|0|5|5)"}));
+    EXPECT_EQ(TakeReports(), (std::vector<ProgressRequest>{
+                                 UpdateProgressRequest{"", "1/3", 33, 0}, kShowProgressTexts,
+                                 UpdateProgressRequest{"", "2/3", 66, 0}, kShowProgressTexts,
+                                 UpdateProgressRequest{"", "3/3", 100, 0}, kShowProgressTexts}));
     EXPECT_EQ(g_szUnzipProgress, "3/3");
 
     const std::string log = CloseAndReadLog();

@@ -11,6 +11,7 @@
 
 #include "ArchiveExtractionFixture.h"
 #include "install/CentralDirectory.h"
+#include "install/ZipArchive.h"
 #include "platform/FileDescriptor.h"
 #include "support/TestZip.h"
 
@@ -35,20 +36,19 @@ protected:
     void ExpectPlacesAgreeWithLibzip() {
         const platform::FileDescriptor file(::open(m_archive.c_str(), O_RDONLY | O_CLOEXEC));
         const std::vector<CentralDirectory::Record> records = CentralDirectory::Read(file.Get());
-        int error = 0;
-        zip_t* zip = zip_open(m_archive.c_str(), ZIP_RDONLY, &error);
-        ASSERT_NE(zip, nullptr);
-        ASSERT_EQ(static_cast<zip_int64_t>(records.size()), zip_get_num_entries(zip, 0));
+        const ZipArchive zip(m_archive);
+        ASSERT_TRUE(zip.IsOpen());
+        ASSERT_EQ(static_cast<zip_int64_t>(records.size()), zip_get_num_entries(zip.Get(), 0));
         for (zip_uint64_t i = 0; i < records.size(); ++i) {
             zip_stat_t stat;
-            ASSERT_EQ(zip_stat_index(zip, i, 0, &stat), 0);
+            ASSERT_EQ(zip_stat_index(zip.Get(), i, 0, &stat), 0);
             EXPECT_EQ(records[i].compressedSize, stat.comp_size) << stat.name;
             EXPECT_EQ(records[i].crc, stat.crc) << stat.name;
             std::string expected(stat.comp_size, '\0');
-            zip_file_t* entry = zip_fopen_index(zip, i, ZIP_FL_COMPRESSED);
+            const ZipEntryReader entry(zip_fopen_index(zip.Get(), i, ZIP_FL_COMPRESSED));
             ASSERT_NE(entry, nullptr);
-            EXPECT_EQ(zip_fread(entry, expected.data(), expected.size()), static_cast<zip_int64_t>(expected.size()));
-            zip_fclose(entry);
+            EXPECT_EQ(zip_fread(entry.get(), expected.data(), expected.size()),
+                      static_cast<zip_int64_t>(expected.size()));
 
             const std::optional<std::uint64_t> data = CentralDirectory::DataOffset(file.Get(), records[i].localHeader);
             ASSERT_TRUE(data) << stat.name;
@@ -57,7 +57,6 @@ protected:
                       static_cast<ssize_t>(found.size()));
             EXPECT_EQ(found, expected) << stat.name;
         }
-        zip_discard(zip);
     }
 };
 

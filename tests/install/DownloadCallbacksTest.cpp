@@ -13,6 +13,7 @@
 #include "install/InstallState.h"
 #include "support/FileBytes.h"
 #include "support/RecordingWindow.h"
+#include "support/ReportCalls.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -55,10 +56,10 @@ TEST(DownloadProgress, CountersPercentAndReportFollowEachNotice) {
             EXPECT_EQ(g_totalSize, c.total) << c.text;
         }
         EXPECT_EQ(g_szDownloadProgress, c.text);
-        const std::vector<std::string> requests = window.Performed();
+        const std::vector<ProgressRequest> requests = window.Performed();
         ASSERT_EQ(requests.size(), performed + 2);
-        EXPECT_EQ(requests[performed], fmt::format("UpdateProgress(|{}|{}|1)", c.text, c.percent));
-        EXPECT_EQ(requests[performed + 1], "ShowControls(0|0|5|5)");
+        EXPECT_EQ(requests[performed], ProgressRequest(UpdateProgressRequest{"", c.text, c.percent, 1}));
+        EXPECT_EQ(requests[performed + 1], ProgressRequest(kShowProgressTexts));
         performed = requests.size();
     }
 }

@@ -10,6 +10,7 @@
 
 #include "ArchiveExtractionFixture.h"
 #include "install/EntryDecoder.h"
+#include "install/ZipArchive.h"
 #include "support/LogFile.h"
 #include "support/TestZip.h"
 
@@ -31,14 +32,10 @@ std::string RandomBytes(std::size_t size, unsigned seed) {
 class EntryDecoding : public ArchiveExtraction {
 protected:
     std::uint64_t CompressedSize(const std::string& name) {
-        int error = 0;
-        zip_t* zip = zip_open(m_archive.c_str(), ZIP_RDONLY, &error);
+        const ZipArchive zip(m_archive);
         zip_stat_t stat;
         zip_stat_init(&stat);
-        const bool found = zip && zip_stat(zip, name.c_str(), 0, &stat) == 0;
-        if (zip) {
-            zip_discard(zip);
-        }
+        const bool found = zip.IsOpen() && zip_stat(zip.Get(), name.c_str(), 0, &stat) == 0;
         return found ? stat.comp_size : 0;
     }
 

@@ -38,20 +38,20 @@ std::vector<std::string> InstallFixture::ListTree(const std::string& folder) {
     return paths;
 }
 
-std::vector<std::string> InstallFixture::TakeReports() {
-    const std::vector<std::string> performed = m_window.Performed();
-    std::vector<std::string> reports(performed.begin() + static_cast<std::ptrdiff_t>(m_reportsTaken),
-                                     performed.end());
+std::vector<ProgressRequest> InstallFixture::TakeReports() {
+    const std::vector<ProgressRequest> performed = m_window.Performed();
+    std::vector<ProgressRequest> reports(performed.begin() + static_cast<std::ptrdiff_t>(m_reportsTaken),
+                                         performed.end());
     m_reportsTaken = performed.size();
     return reports;
 }
 
-std::vector<std::string> InstallFixture::ExtractionCounts(const std::vector<std::string>& reports) {
+std::vector<std::string> InstallFixture::ExtractionCounts(const std::vector<ProgressRequest>& reports) {
     std::vector<std::string> counts;
-    for (const std::string& report : reports) {
-        constexpr std::string_view kPrefix = "UpdateProgress(|";
-        if (report.starts_with(kPrefix) && report.ends_with("|0)")) {
-            counts.push_back(report.substr(kPrefix.size(), report.find('|', kPrefix.size()) - kPrefix.size()));
+    for (const ProgressRequest& report : reports) {
+        const auto* update = std::get_if<UpdateProgressRequest>(&report);
+        if (update && update->m_strText1.empty() && !update->m_bDownloading) {
+            counts.push_back(update->m_strText2);
         }
     }
     return counts;

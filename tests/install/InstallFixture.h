@@ -18,10 +18,10 @@ protected:
     static void WriteFile(const std::string& path, const std::string& text);
     // Every file and folder below `folder`, as paths relative to it, sorted.
     static std::vector<std::string> ListTree(const std::string& folder);
-    // The sink calls performed since the last call, as RecordingWindow describes them.
-    std::vector<std::string> TakeReports();
+    // The sink calls performed since the last call.
+    std::vector<ProgressRequest> TakeReports();
     // The count texts of the extraction progress reports among them, in order.
-    static std::vector<std::string> ExtractionCounts(const std::vector<std::string>& reports);
+    static std::vector<std::string> ExtractionCounts(const std::vector<ProgressRequest>& reports);
 
     TempDir m_root;
     std::string m_install;

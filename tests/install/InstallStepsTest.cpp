@@ -7,6 +7,7 @@
 
 #include "DesktopEntryReader.h"
 #include "InstallFixture.h"
+#include "support/ReportCalls.h"
 #include "support/LogFile.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
@@ -33,18 +34,18 @@ protected:
     int Install() { return CGameRemoteConfig::GetInstance()->UnzipFile(m_archive, m_window.Dialog()); }
 
     // The reports other than extraction progress, in order.
-    static std::vector<std::string> StatusReports(const std::vector<std::string>& reports) {
-        std::vector<std::string> status;
-        for (const std::string& report : reports) {
-            if (!report.starts_with("UpdateProgress(|") && report != "ShowControls(0|0|5|5)") {
+    static std::vector<ProgressRequest> StatusReports(const std::vector<ProgressRequest>& reports) {
+        std::vector<ProgressRequest> status;
+        for (const ProgressRequest& report : reports) {
+            const auto* update = std::get_if<UpdateProgressRequest>(&report);
+            if (!(update && update->m_strText1.empty()) && report != ProgressRequest(kShowProgressTexts)) {
                 status.push_back(report);
             }
         }
         return status;
     }
 
-    const std::vector<std::string> m_completion = {"UpdateProgress(更新已完成||0|0)",
-                                                   "ShowControls(0|5|0|0)", "SetReady"};
+    const std::vector<ProgressRequest> m_completion = CompletionCalls();
 
     std::string m_archive = m_install + "/vk.zip";
     std::string m_versionFile = m_client + "/game_client_version.txt";
@@ -79,7 +80,7 @@ TEST_F(InstallSteps, ExtractionIsFollowedByEveryStep) {
         EXPECT_EQ(SplitExec(ReadDesktopEntry(ReadFile(link)).at("Exec")).front(), m_copy);
     }
 
-    const std::vector<std::string> reports = TakeReports();
+    const std::vector<ProgressRequest> reports = TakeReports();
     EXPECT_EQ(ExtractionCounts(reports), (std::vector<std::string>{"1/2", "2/2"}));
     EXPECT_EQ(StatusReports(reports), m_completion);
 
@@ -143,8 +144,7 @@ TEST_F(InstallSteps, EveryBadArchiveEndsInTheFailureReport) {
             ASSERT_GT(PatchTestFile(m_archive, test.patchFrom, test.patchTo), 0);
         }
         EXPECT_EQ(Install(), 0);
-        EXPECT_EQ(StatusReports(TakeReports()),
-                  (std::vector<std::string>{"UpdateProgress(解压失败||0|0)", "ShowControls(0|5|0|0)"}));
+        EXPECT_EQ(StatusReports(TakeReports()), FailureCalls("解压失败"));
         EXPECT_TRUE(fs::exists(m_archive));
         EXPECT_FALSE(fs::exists(m_versionFile));
         EXPECT_FALSE(fs::exists(m_copy));

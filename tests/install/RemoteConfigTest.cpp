@@ -19,14 +19,14 @@
 #include "support/LogFile.h"
 #include "support/LoopbackServer.h"
 #include "support/RecordingWindow.h"
+#include "support/ReportCalls.h"
 
 namespace {
 
 using Config = std::map<std::string, std::string>;
 
 const std::string kConfigPath = "/api/tevra/dizidor/pelisand/client_config_pelisand.php";
-const std::vector<std::string> kFailureReport = {"UpdateProgress(更新失败,请检查网络||0|0)",
-                                                 "ShowControls(0|5|0|0)"};
+const std::vector<ProgressRequest> kFailureReport = FailureCalls("更新失败,请检查网络");
 
 // Serves the configuration as the given pieces, each written and sent on its own so that
 // the client receives them in separate reads.
@@ -150,7 +150,7 @@ TEST_F(RemoteConfigFetch, ErrorStatusFailsWithLogAndFailureReport) {
         EXPECT_FALSE(RunConfigurationStep(m_window.Dialog())) << answer;
         EXPECT_TRUE(g_mapRemoteConfig.empty()) << answer;
     }
-    std::vector<std::string> expected;
+    std::vector<ProgressRequest> expected;
     for (int i = 0; i < 3; ++i) {
         expected.insert(expected.end(), kFailureReport.begin(), kFailureReport.end());
     }

@@ -7,6 +7,7 @@
 #include "app/CWebApp.h"
 #include "install/CGameRemoteConfig.h"
 #include "platform/Registry.h"
+#include "platform/RegistryKeyHandle.h"
 
 namespace {
 
@@ -16,14 +17,13 @@ const char* const kKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstal
 
 // The value's type and its stored bytes, terminator included.
 std::pair<DWORD, std::string> StoredValue(const std::string& name) {
-    HKEY key = nullptr;
-    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kKey, KEY_READ, &key), ERROR_SUCCESS);
+    RegistryKeyHandle key;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kKey, KEY_READ, key.Put()), ERROR_SUCCESS);
     DWORD type = 0;
     DWORD size = 0;
-    EXPECT_EQ(RegQueryValueEx(key, name, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueEx(key.Get(), name, &type, nullptr, &size), ERROR_SUCCESS);
     std::string data(size, '?');
-    EXPECT_EQ(RegQueryValueEx(key, name, &type, data.data(), &size), ERROR_SUCCESS);
-    RegCloseKey(key);
+    EXPECT_EQ(RegQueryValueEx(key.Get(), name, &type, data.data(), &size), ERROR_SUCCESS);
     return {type, data};
 }
 
@@ -67,11 +67,13 @@ TEST_F(UninstallKey, MissingKeyOrValueLogsAndGivesEmptyText) {
     m_service.QueryRegistryKey("NoSuchValue", &read);
     EXPECT_EQ(read, "");
 
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kKey, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
-    const std::string tooLong(3000, 'x');
-    ASSERT_EQ(RegSetValueEx(key, "Long", REG_SZ, tooLong.c_str(), tooLong.size() + 1), ERROR_SUCCESS);
-    RegCloseKey(key);
+    {
+        RegistryKeyHandle key;
+        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kKey, KEY_ALL_ACCESS, key.Put()), ERROR_SUCCESS);
+        const std::string tooLong(3000, 'x');
+        ASSERT_EQ(RegSetValueEx(key.Get(), "Long", REG_SZ, tooLong.c_str(), tooLong.size() + 1),
+                  ERROR_SUCCESS);
+    }
     read = "stale";
     m_service.QueryRegistryKey("Long", &read);
     EXPECT_EQ(read, "");
@@ -86,8 +88,8 @@ TEST_F(UninstallKey, RemoveLogsTheResultEitherWay) {
     m_service.RemoveRegisties();
     m_service.SetRegisties();
     m_service.RemoveRegisties();
-    HKEY key = nullptr;
-    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kKey, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    RegistryKeyHandle key;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kKey, KEY_READ, key.Put()), ERROR_FILE_NOT_FOUND);
     const std::string log = CloseAndReadLog();
     const std::size_t notFound = log.find("[INFO][CGameRemoteConfig::RemoveRegisties::");
     ASSERT_NE(notFound, std::string::npos) << log;

@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "app/CWebApp.h"
@@ -20,6 +22,7 @@
 #include "support/DownloadRun.h"
 #include "support/LogFile.h"
 #include "support/RecordingWindow.h"
+#include "support/ReportCalls.h"
 #include "support/TempDir.h"
 #include "support/TestZip.h"
 #include "support/ReportMark.h"
@@ -39,26 +42,28 @@ std::string ReadFile(const std::string& path) {
 
 // The performed sink calls as report shapes: "page", "download" (a run of download
 // progress reports), "extract N/M", "failure: T", "complete".
-std::vector<std::string> Shapes(const std::vector<std::string>& performed) {
+std::vector<std::string> Shapes(const std::vector<ProgressRequest>& performed) {
+    const auto at = [&performed](std::size_t i) {
+        return i < performed.size() ? std::optional<ProgressRequest>(performed[i]) : std::nullopt;
+    };
     std::vector<std::string> shapes;
     for (std::size_t i = 0; i < performed.size(); ++i) {
-        const std::string& call = performed[i];
-        const std::string next = i + 1 < performed.size() ? performed[i + 1] : "";
-        std::string shape = "unexpected " + call;
-        if (call == "InitWebBrower") {
+        const ProgressRequest& call = performed[i];
+        const auto* update = std::get_if<UpdateProgressRequest>(&call);
+        std::string shape = "unexpected " + ::testing::PrintToString(call);
+        if (std::holds_alternative<InitWebBrowerRequest>(call)) {
             shape = "page";
-        } else if (call.starts_with("UpdateProgress(|") && next == "ShowControls(0|0|5|5)") {
-            const bool downloading = call.ends_with("|1)");
-            const std::string text = call.substr(16, call.find('|', 16) - 16);
-            shape = downloading ? "download" : "extract " + text;
+        } else if (update && update->m_strText1.empty() && at(i + 1) == ProgressRequest(kShowProgressTexts)) {
+            shape = update->m_bDownloading ? "download" : "extract " + update->m_strText2;
             ++i;
-        } else if (call == "UpdateProgress(更新已完成||0|0)" && next == "ShowControls(0|5|0|0)" &&
-                   i + 2 < performed.size() && performed[i + 2] == "SetReady") {
+        } else if (update && *update == UpdateProgressRequest{"更新已完成", "", 0, 0} &&
+                   at(i + 1) == ProgressRequest(kShowFirstText) &&
+                   at(i + 2) == ProgressRequest(SetReadyRequest{})) {
             shape = "complete";
             i += 2;
-        } else if (call.starts_with("UpdateProgress(") && call.ends_with("||0|0)") &&
-                   next == "ShowControls(0|5|0|0)") {
-            shape = "failure: " + call.substr(15, call.size() - 15 - 6);
+        } else if (update && update->m_strText2.empty() && update->m_nPercent == 0 &&
+                   !update->m_bDownloading && at(i + 1) == ProgressRequest(kShowFirstText)) {
+            shape = "failure: " + update->m_strText1;
             ++i;
         }
         if (shape != "download" || shapes.empty() || shapes.back() != "download") {
@@ -242,9 +247,10 @@ TEST_F(UpdateWorkerRoad, StartRemoteConfigThreadRunsTheWorkerForTheMainWindow) {
     // The ready mark is the worker's last call on this road; the calls of a report
     // arrive one by one, so a count of shapes could end half way through one.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::vector<std::string> performed;
+    std::vector<ProgressRequest> performed;
     while (std::chrono::steady_clock::now() < deadline &&
-           ((performed = m_window.Performed()).empty() || performed.back() != "SetReady")) {
+           ((performed = m_window.Performed()).empty() ||
+            !std::holds_alternative<SetReadyRequest>(performed.back()))) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(Shapes(performed), (std::vector<std::string>{"page", "complete"}));

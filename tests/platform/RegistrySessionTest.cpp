@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/Registry.h"
+#include "platform/RegistryKeyHandle.h"
 #include "platform/RegistrySession.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
@@ -20,11 +21,10 @@ namespace {
 const std::string kKey = "Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl";
 
 LONG SetNumber(HKEY root, const std::string& name, DWORD number) {
-    HKEY key = nullptr;
-    LONG result = RegCreateKeyEx(root, kKey, KEY_ALL_ACCESS, &key, nullptr);
+    RegistryKeyHandle key;
+    LONG result = RegCreateKeyEx(root, kKey, KEY_ALL_ACCESS, key.Put(), nullptr);
     if (result == ERROR_SUCCESS) {
-        result = RegSetValueEx(key, name, REG_DWORD, &number, sizeof(number));
-        RegCloseKey(key);
+        result = RegSetValueEx(key.Get(), name, REG_DWORD, &number, sizeof(number));
     }
     return result;
 }
@@ -33,15 +33,14 @@ constexpr long long kMissing = -static_cast<long long>(ERROR_FILE_NOT_FOUND);
 
 // The number, or -(result) when it cannot be read.
 long long GetNumber(HKEY root, const std::string& name) {
-    HKEY key = nullptr;
-    LONG result = RegOpenKeyEx(root, kKey, KEY_QUERY_VALUE, &key);
+    RegistryKeyHandle key;
+    LONG result = RegOpenKeyEx(root, kKey, KEY_QUERY_VALUE, key.Put());
     if (result != ERROR_SUCCESS) {
         return -result;
     }
     DWORD number = 0;
     DWORD size = sizeof(number);
-    result = RegQueryValueEx(key, name, nullptr, &number, &size);
-    RegCloseKey(key);
+    result = RegQueryValueEx(key.Get(), name, nullptr, &number, &size);
     if (result != ERROR_SUCCESS) {
         return -result;
     }

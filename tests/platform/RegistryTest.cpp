@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Registry.h"
+#include "platform/RegistryKeyHandle.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
@@ -19,28 +20,26 @@ const std::string kKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstal
 
 LONG SetText(HKEY root, const std::string& subKey, const std::string& name,
              const std::string& text) {
-    HKEY key = nullptr;
-    LONG result = RegCreateKeyEx(root, subKey, KEY_ALL_ACCESS, &key, nullptr);
+    RegistryKeyHandle key;
+    LONG result = RegCreateKeyEx(root, subKey, KEY_ALL_ACCESS, key.Put(), nullptr);
     if (result == ERROR_SUCCESS) {
-        result = RegSetValueEx(key, name, REG_SZ, text.c_str(),
+        result = RegSetValueEx(key.Get(), name, REG_SZ, text.c_str(),
                                static_cast<DWORD>(text.size() + 1));
-        RegCloseKey(key);
     }
     return result;
 }
 
 // The text of a REG_SZ value, or the failing result as "error N".
 std::string GetText(HKEY root, const std::string& subKey, const std::string& name) {
-    HKEY key = nullptr;
-    LONG result = RegOpenKeyEx(root, subKey, KEY_QUERY_VALUE, &key);
+    RegistryKeyHandle key;
+    LONG result = RegOpenKeyEx(root, subKey, KEY_QUERY_VALUE, key.Put());
     if (result != ERROR_SUCCESS) {
         return "error " + std::to_string(result);
     }
     char buffer[2048] = {};
     DWORD size = sizeof(buffer);
     DWORD type = 0;
-    result = RegQueryValueEx(key, name, &type, buffer, &size);
-    RegCloseKey(key);
+    result = RegQueryValueEx(key.Get(), name, &type, buffer, &size);
     if (result != ERROR_SUCCESS) {
         return "error " + std::to_string(result);
     }

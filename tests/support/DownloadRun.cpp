@@ -1,6 +1,5 @@
 #include "support/DownloadRun.h"
 
-#include <memory>
 #include <mutex>
 
 #include "app/CWebApp.h"
@@ -8,6 +7,7 @@
 #include "install/DownloadStop.h"
 #include "install/InstallState.h"
 #include "install/UpdateSteps.h"
+#include "platform/CurlHandles.h"
 
 void BeginLauncherRun() {
     DownloadStop::GetInstance().Reset();
@@ -26,7 +26,7 @@ DownloadRunResult TransferArchive(const std::string& url, long stallSeconds) {
         run.result = CURLE_WRITE_ERROR;
         return run;
     }
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    platform::CurlEasy curl(curl_easy_init());
     ArchiveTransfer transfer(curl.get(), archive, url, nullptr);
     transfer.SetStallSeconds(stallSeconds);
     run.outcome = transfer.Run();

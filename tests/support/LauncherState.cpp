@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "app/CImpIDispatch.h"
 #include "app/CWebApp.h"
 #include "foundation/CrashDumpHandler.h"
 #include "foundation/EndpointAddress.h"

@@ -5,11 +5,11 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
 
 #include "app/ProgressChannel.h"
+#include "support/ProgressRequestPrinter.h"
 
 class CWebDlg;
 
@@ -25,12 +25,8 @@ public:
     // A non-null main window for the worker; the sink operations never dereference it.
     CWebDlg* Dialog();
     // Waits until every request posted so far has been performed, then answers all the
-    // performed requests in the order performed, each as Describe() writes it.
-    std::vector<std::string> Performed();
-
-    // "UpdateProgress(text1|text2|percent|downloading)", "ShowControls(bar|text|status|percent)",
-    // "InitWebBrower" or "SetReady".
-    static std::string Describe(const ProgressRequest& request);
+    // performed requests in the order performed.
+    std::vector<ProgressRequest> Performed();
 
 private:
     void Run();
@@ -39,6 +35,6 @@ private:
     std::condition_variable m_changed;
     int m_nPendingWakes = 0;
     bool m_bStopping = false;
-    std::vector<std::string> m_performed;
+    std::vector<ProgressRequest> m_performed;
     std::thread m_uiThread;
 };

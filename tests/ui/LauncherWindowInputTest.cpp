@@ -58,7 +58,7 @@ protected:
         std::filesystem::create_directories(theApp.GetClientPath());
         std::ofstream(theApp.GetClientPath() + "/game_client_version.txt") << "1.0.0.0";
         theApp.m_lpCmdLine = {"/opt/vk-pelisand/Velkar"};
-        theApp.m_pDispatch = &bridge;
+        theApp.m_pDispatch = std::make_unique<CImpIDispatch>();
         theApp.m_pMainWnd = &dialog;
         platform::SetMessageBoxHandler(
             [this](const std::string& text, const std::string& caption, unsigned type) {
@@ -150,7 +150,6 @@ protected:
 
     LoopbackServer server;
     TempDir install;
-    CImpIDispatch bridge;
     CWebDlg dialog;
     std::vector<std::string> boxes;
 };
