@@ -5,12 +5,12 @@
 
 #include "BuildSettings.h"
 #include "app/CWebApp.h"
-#include "app/CWebDlg.h"
 #include "app/GameStart.h"
 #include "app/LayerLayout.h"
 #include "app/PageAddresses.h"
 #include "foundation/Logger.h"
 #include "install/CGameRemoteConfig.h"
+#include "install/ProgressChannel.h"
 #include "platform/ProcessWindow.h"
 #include "platform/ProgramPath.h"
 
@@ -58,7 +58,7 @@ void OpenInDefaultBrowser(const std::string& address) {
 
 }  // namespace
 
-CWebCDlg::CWebCDlg(CWebDlg* owner)
+CWebCDlg::CWebCDlg(IWebPageOwner* owner)
     : m_session([this] { LaunchGame(); }),
       m_strPublisherKeyPem(VELKAR_PUBLISHER_KEY_PEM),
       m_pOwner(owner) {}

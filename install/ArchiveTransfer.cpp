@@ -37,7 +37,7 @@ private:
 
 }  // namespace
 
-ArchiveTransfer::ArchiveTransfer(CURL* curl, ArchiveFile& archive, std::string url, CWebDlg* pMainDlg)
+ArchiveTransfer::ArchiveTransfer(CURL* curl, ArchiveFile& archive, std::string url, ProgressSink* pMainDlg)
     : m_curl(curl), m_archive(archive), m_strUrl(std::move(url)), m_strUrlHash(HashDownloadUrl(m_strUrl)) {
     m_fileData.m_pFile = &archive;
     m_fileData.m_pTransfer = this;

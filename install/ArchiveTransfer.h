@@ -19,7 +19,7 @@
 
 class ArchiveFile;
 class ArchiveTransfer;
-class CWebDlg;
+class ProgressSink;
 
 // User data of the write callback (CGameRemoteConfig::OnWriteFileData).
 struct DownloadFileData {
@@ -30,7 +30,7 @@ struct DownloadFileData {
 
 // User data of the progress callback (CGameRemoteConfig::OnDownloadProgress).
 struct DownloadProgressData {
-    CWebDlg* m_pMainDlg = nullptr;
+    ProgressSink* m_pMainDlg = nullptr;
     // Counters follow only an answer whose body reaches the file; none: every notice.
     ArchiveTransfer* m_pTransfer = nullptr;
 };
@@ -45,7 +45,7 @@ public:
     static constexpr long kMaxRedirects = 10;
 
     // `archive` is the open archive file; the handle and the file stay the caller's.
-    ArchiveTransfer(CURL* curl, ArchiveFile& archive, std::string url, CWebDlg* pMainDlg);
+    ArchiveTransfer(CURL* curl, ArchiveFile& archive, std::string url, ProgressSink* pMainDlg);
     ~ArchiveTransfer();
     ArchiveTransfer(const ArchiveTransfer&) = delete;
     ArchiveTransfer& operator=(const ArchiveTransfer&) = delete;

@@ -10,13 +10,14 @@
 
 #include "install/LocalClientVersion.h"
 
-class CWebDlg;
+class ProgressSink;
 
 class CGameRemoteConfig {
 public:
     static CGameRemoteConfig* GetInstance();
 
-    // The worker: lpParameter is the main window (CWebDlg*). Always answers 0.
+    // The worker: lpParameter is the main window, as the ProgressSink it offers. Always
+    // answers 0.
     static std::uint32_t InitRemoteConfig(void* lpParameter);
 
     // Remote configuration.
@@ -32,7 +33,7 @@ public:
     int IsNoLocalVersion();
 
     // Archive download.
-    int OnDownLoad(CWebDlg* pMainDlg);
+    int OnDownLoad(ProgressSink* pMainDlg);
     static std::size_t OnWriteFileData(void* data, std::size_t size, std::size_t count,
                                        void* userData);
     static int OnDownloadProgress(void* userData, std::int64_t dlTotal, std::int64_t dlNow,
@@ -43,8 +44,8 @@ public:
     std::string ReadDownloadState(std::string key);
 
     // Extraction and install steps.
-    int OnUnzipFile(const char* archivePath, CWebDlg* pMainDlg);
-    int UnzipFile(std::string archivePath, CWebDlg* pMainDlg);
+    int OnUnzipFile(const char* archivePath, ProgressSink* pMainDlg);
+    int UnzipFile(std::string archivePath, ProgressSink* pMainDlg);
 
     // Uninstall registry key.
     void SetRegisties();

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/CWebApp.h"
+#include "foundation/LauncherContext.h"
 #include "foundation/Logger.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
@@ -23,7 +23,7 @@ void CGameRemoteConfig::CStringToLocalClientVersion(std::string text, LocalClien
 int CGameRemoteConfig::IsNoLocalVersion() { return g_noLocalVersion; }
 
 bool RunVersionCheck() {
-    const std::string path = fmt::format("{}/game_client_version.txt", theApp.GetClientPath());
+    const std::string path = fmt::format("{}/game_client_version.txt", GetLauncherContext().GetClientPath());
     Logger::GetInstance()->Info(path, "CGameRemoteConfig::InitRemoteConfig", __FILE__, __LINE__);
     if (FILE* file = std::fopen(path.c_str(), "re")) {
         // The first line only, and no more of it than 63 characters.

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "app/ReportShapes.h"
 #include "foundation/Constants.h"
 #include "foundation/EndpointAddress.h"
 #include "foundation/Logger.h"
@@ -15,6 +14,7 @@
 #include "install/RemoteConfigBody.h"
 #include "install/RemoteConfigResponse.h"
 #include "install/ReplaceAll.h"
+#include "install/ReportShapes.h"
 #include "install/UpdateSteps.h"
 #include "platform/CurlSockets.h"
 
@@ -36,7 +36,7 @@ struct CurlCleanup {
 
 }  // namespace
 
-bool RunConfigurationStep(CWebDlg*, const ConfigFetchLimits& limits) {
+bool RunConfigurationStep(ProgressSink*, const ConfigFetchLimits& limits) {
     const std::string url =
         ReplaceAll(EndpointAddress(g_strConfigUrl), "{ditch_name}", g_strDitchName);
     Logger::GetInstance()->Info(url, kWorkerName, __FILE__, __LINE__);

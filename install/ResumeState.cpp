@@ -10,7 +10,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "app/CWebApp.h"
+#include "foundation/LauncherContext.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
 #include "platform/FileDescriptor.h"
@@ -90,7 +90,7 @@ void AppendIdentityLine(std::string& text, const std::string& key, const std::st
 
 }  // namespace
 
-std::string ResumeStatePath() { return fmt::format("{}/tempdownload.dat", theApp.GetInstallPath()); }
+std::string ResumeStatePath() { return fmt::format("{}/tempdownload.dat", GetLauncherContext().GetInstallPath()); }
 
 std::string FindResumeStateValue(std::istream& in, const std::string& key) {
     std::string line;

@@ -2,7 +2,7 @@
 // can run one step alone. Their log lines carry "CGameRemoteConfig::InitRemoteConfig".
 #pragma once
 
-class CWebDlg;
+class ProgressSink;
 
 // Loads "offset" and "totalSize" of the resume state into g_resumeOffset and g_totalSize.
 void LoadResumeState();
@@ -19,7 +19,7 @@ struct ConfigFetchLimits {
 
 // Fetches the remote configuration into g_mapRemoteConfig. On failure it has logged and
 // made the failure report to the main window, and answers false.
-bool RunConfigurationStep(CWebDlg* pMainDlg, const ConfigFetchLimits& limits = {});
+bool RunConfigurationStep(ProgressSink* pMainDlg, const ConfigFetchLimits& limits = {});
 
 // Reads the installed version into g_localClientVersion (or sets g_noLocalVersion) and
 // answers whether the archive must be downloaded.

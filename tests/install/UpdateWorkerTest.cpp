@@ -237,7 +237,8 @@ TEST_F(UpdateWorkerRoad, NullMainWindowEndsAtOnce) {
 
 TEST_F(UpdateWorkerRoad, StartRemoteConfigThreadRunsTheWorkerForTheMainWindow) {
     ServeConfig("ClientMiniUpdateVersion=0\n");
-    theApp.m_pMainWnd = m_window.Dialog();
+    // Never dereferenced: the worker reports only through the sink's static operations.
+    theApp.m_pMainWnd = reinterpret_cast<CWebDlg*>(m_window.Dialog());
     theApp.StartRemoteConfigThread();
     // The ready mark is the worker's last call on this road; the calls of a report
     // arrive one by one, so a count of shapes could end half way through one.

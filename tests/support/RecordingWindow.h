@@ -9,9 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/ProgressChannel.h"
-
-class CWebDlg;
+#include "install/ProgressChannel.h"
+#include "install/ProgressSink.h"
 
 class RecordingWindow : public IProgressWindow {
 public:
@@ -23,7 +22,7 @@ public:
     bool PostProgressWake() override;
 
     // A non-null main window for the worker; the sink operations never dereference it.
-    CWebDlg* Dialog();
+    ProgressSink* Dialog();
     // Waits until every request posted so far has been performed, then answers all the
     // performed requests in the order performed, each as Describe() writes it.
     std::vector<std::string> Performed();

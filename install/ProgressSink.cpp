@@ -1,8 +1,9 @@
 // The main window's four progress-sink operations: they record, the window performs.
-#include "app/CWebDlg.h"
-#include "app/ProgressChannel.h"
+#include "install/ProgressSink.h"
 
-void CWebDlg::UpdateProgress(std::string text1, std::string text2, int percent, int downloading) {
+#include "install/ProgressChannel.h"
+
+void ProgressSink::UpdateProgress(std::string text1, std::string text2, int percent, int downloading) {
     ProgressRequest request;
     request.m_nKind = PROGRESS_UPDATE;
     request.m_strText1 = std::move(text1);
@@ -12,7 +13,7 @@ void CWebDlg::UpdateProgress(std::string text1, std::string text2, int percent, 
     g_progressChannel.Post(std::move(request));
 }
 
-void CWebDlg::ShowControls(int, int showText, int showStatus, int showPercent) {
+void ProgressSink::ShowControls(int, int showText, int showStatus, int showPercent) {
     ProgressRequest request;
     request.m_nKind = PROGRESS_SHOW_CONTROLS;
     request.m_nShowBar = SW_HIDE;  // the texts carry the progress; the bar never shows
@@ -22,13 +23,13 @@ void CWebDlg::ShowControls(int, int showText, int showStatus, int showPercent) {
     g_progressChannel.Post(std::move(request));
 }
 
-void CWebDlg::InitWebBrower() {
+void ProgressSink::InitWebBrower() {
     ProgressRequest request;
     request.m_nKind = PROGRESS_INIT_WEB_BROWER;
     g_progressChannel.Post(std::move(request));
 }
 
-void CWebDlg::SetReady() {
+void ProgressSink::SetReady() {
     ProgressRequest request;
     request.m_nKind = PROGRESS_SET_READY;
     g_progressChannel.Post(std::move(request));
