@@ -32,7 +32,7 @@ int InstallArchive(const std::string& archivePath, ProgressSink* pMainDlg) {
     if (!result) {
         std::remove(archivePath.c_str());
     }
-    StoreDownloadState(0, 0, "", "");
+    SettleResumeState(0, 0, "", "");
     return result;
 }
 

@@ -1,4 +1,6 @@
 // The remote configuration: fetch, parse and the getters of its values.
+#include "install/RemoteConfig.h"
+
 #include <curl/curl.h>
 #include <fmt/format.h>
 
@@ -15,7 +17,6 @@
 #include "install/RemoteConfigResponse.h"
 #include "install/ReplaceAll.h"
 #include "install/ReportShapes.h"
-#include "install/UpdateSteps.h"
 #include "platform/CurlSockets.h"
 
 namespace {

@@ -6,8 +6,10 @@
 #include "install/DownloadStop.h"
 #include "install/LauncherCopy.h"
 #include "install/ProgressSink.h"
+#include "install/RemoteConfig.h"
 #include "install/ReportShapes.h"
-#include "install/UpdateSteps.h"
+#include "install/ResumeState.h"
+#include "install/VersionCheck.h"
 #include "platform/FileCopy.h"
 #include "platform/ProgramPath.h"
 

@@ -7,7 +7,7 @@
 #include "install/ArchiveFile.h"
 #include "install/DownloadStop.h"
 #include "install/InstallState.h"
-#include "install/UpdateSteps.h"
+#include "install/ResumeState.h"
 
 void BeginLauncherRun() {
     DownloadStop::GetInstance().Reset();

@@ -1,5 +1,7 @@
 // The installed client version: reading "game_client_version.txt" and the comparison with
 // the configured minimum.
+#include "install/VersionCheck.h"
+
 #include <fmt/format.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include "foundation/Logger.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
-#include "install/UpdateSteps.h"
 
 void CGameRemoteConfig::CStringToLocalClientVersion(std::string text, LocalClientVersion* version) {
     if (!version) {
