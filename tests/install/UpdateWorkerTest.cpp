@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/CWebApp.h"
-#include "foundation/EndpointAddress.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
 #include "platform/SpecialFolders.h"
+#include "settings/ServerHostForTests.h"
 #include "support/ArchiveServer.h"
 #include "support/DownloadRun.h"
 #include "support/LogFile.h"

@@ -6,13 +6,13 @@
 
 #include "app/CWebApp.h"
 #include "foundation/CrashDumpHandler.h"
-#include "foundation/EndpointAddress.h"
 #include "foundation/Logger.h"
 #include "install/DownloadStop.h"
 #include "install/InstallState.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstanceLock.h"
+#include "settings/ServerHostForTests.h"
 
 void UseFreshAccount(const std::string& home) {
     const auto setFolder = [](const char* name, const std::string& path) {
