@@ -16,7 +16,9 @@
 CWebApp& theApp = *new CWebApp;
 
 CWebApp::CWebApp()
-    : m_strAppName(std::filesystem::path(platform::GetProgramPath()).stem().string()) {}
+    : m_strAppName(std::filesystem::path(platform::GetProgramPath()).stem().string()) {
+    SetLauncherContext(this);
+}
 
 CWebApp::~CWebApp() = default;
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/LauncherContext.h"
+
 class CImpIDispatch;
 class CWebDlg;
 namespace platform {
@@ -14,8 +16,9 @@ class ProcessList;
 class SingleInstanceLock;
 }  // namespace platform
 
-class CWebApp {
+class CWebApp : public ILauncherContext {
 public:
+    // Registers itself as the launcher context.
     CWebApp();
     ~CWebApp();
 
@@ -29,10 +32,10 @@ public:
     int ExitInstance();
 
     // Copies of the settled folders; empty before InitApplication.
-    std::string GetInstallPath() const;
-    std::string GetClientPath() const;
+    std::string GetInstallPath() const override;
+    std::string GetClientPath() const override;
     // The program file's base name without extension; valid for the whole process.
-    const char* GetAppName() const;
+    const char* GetAppName() const override;
 
     // True when another launcher of this session holds the lock; the lock object is kept
     // in m_hMutex either way.

@@ -3,14 +3,14 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
-#include "BuildSettings.h"
 #include "app/CWebApp.h"
-#include "app/CWebDlg.h"
 #include "app/GameStart.h"
 #include "app/LayerLayout.h"
 #include "app/PageAddresses.h"
+#include "foundation/BuildSettings.h"
 #include "foundation/Logger.h"
 #include "install/CGameRemoteConfig.h"
+#include "install/ProgressChannel.h"
 #include "platform/ProcessWindow.h"
 #include "platform/ProgramPath.h"
 
@@ -58,9 +58,9 @@ void OpenInDefaultBrowser(const std::string& address) {
 
 }  // namespace
 
-CWebCDlg::CWebCDlg(CWebDlg* owner)
+CWebCDlg::CWebCDlg(IWebPageOwner* owner)
     : m_session([this] { LaunchGame(); }),
-      m_strPublisherKeyPem(VELKAR_PUBLISHER_KEY_PEM),
+      m_strPublisherKeyPem(BuildPublisherKeyPem()),
       m_pOwner(owner) {}
 
 GtkWidget* CWebCDlg::Create() {

@@ -9,17 +9,16 @@
 #include <string>
 
 #include "app/CWebBrowser2.h"
+#include "app/IWebPageOwner.h"
 #include "app/ProgressTexts.h"
 #include "app/WebPageSession.h"
 #include "app/controls/CGradientProgressCtrl.h"
 #include "app/controls/CPngButton.h"
 #include "app/controls/CStaticEx.h"
 
-class CWebDlg;
-
 class CWebCDlg {
 public:
-    explicit CWebCDlg(CWebDlg* owner);
+    explicit CWebCDlg(IWebPageOwner* owner);
     CWebCDlg(const CWebCDlg&) = delete;
     CWebCDlg& operator=(const CWebCDlg&) = delete;
 
@@ -63,7 +62,7 @@ public:
 private:
     void ShowTexts();
 
-    CWebDlg* m_pOwner;
+    IWebPageOwner* m_pOwner;
     GtkWidget* m_hWnd = nullptr;
     std::unique_ptr<CPngButton> m_pBtnClose;
     std::unique_ptr<CPngButton> m_pBtnGamePage;

@@ -4,9 +4,8 @@
 // modally (DoModal) until the close button (Close), the game start (Cancel) or
 // theApp.Quit ends it; every way of closing saves the download's resume state.
 //
-// Its four progress-sink operations are static: they only record their arguments in the
-// progress channel, so the worker may call them from its thread at any time, also after
-// the window is gone. The window performs them on the UI thread, oldest first.
+// Its four progress-sink operations are ProgressSink's, inherited: they only record, and
+// the window performs them on the UI thread, oldest first.
 #pragma once
 
 #include <atomic>
@@ -14,8 +13,10 @@
 #include <string>
 
 #include "app/IExternalCallTarget.h"
-#include "app/ProgressChannel.h"
+#include "app/IWebPageOwner.h"
 #include "app/controls/PngImage.h"
+#include "install/ProgressChannel.h"
+#include "install/ProgressSink.h"
 
 class CWebCDlg;
 typedef struct _GtkWidget GtkWidget;
@@ -25,21 +26,16 @@ typedef struct _cairo_region cairo_region_t;
 // What DoModal answers.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
-// ShowWindow's command beside SW_HIDE and SW_SHOW.
-constexpr int SW_MINIMIZE = 6;
 
-class CWebDlg : public IProgressWindow, public IExternalCallTarget {
+class CWebDlg : public ProgressSink,
+                public IProgressWindow,
+                public IExternalCallTarget,
+                public IWebPageOwner {
 public:
     CWebDlg();
     ~CWebDlg();
     CWebDlg(const CWebDlg&) = delete;
     CWebDlg& operator=(const CWebDlg&) = delete;
-
-    static void UpdateProgress(std::string text1, std::string text2, int percent,
-                               int downloading);
-    static void ShowControls(int showBar, int showText, int showStatus, int showPercent);
-    static void InitWebBrower();
-    static void SetReady();
 
     // Creates and shows the window, opens the progress channel, starts the update worker
     // and runs a nested main loop until the window is ended; then closes the channel,
@@ -48,14 +44,14 @@ public:
     int DoModal();
 
     // Close button: "Laucher Stop", resume state saved, the run ends with IDOK.
-    void Close();
+    void Close() override;
     // After the game started: the same, ending with IDCANCEL.
-    void Cancel();
+    void Cancel() override;
     // Ends the modal run with `result` (theApp.Quit's way, with IDCANCEL).
     void EndDialog(int result);
 
     // Hides, shows or minimizes the window with its web page layer (SW_* commands).
-    void ShowWindow(int command);
+    void ShowWindow(int command) override;
 
     std::string OnExternalCall(const std::string& method, const std::string& param) override;
     bool PostProgressWake() override;

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <strings.h>
 
-#include "BuildSettings.h"
+#include "foundation/BuildSettings.h"
 
 namespace {
 
@@ -36,8 +36,8 @@ bool IsWebAddress(const std::string& address) {
            strncasecmp(address.c_str(), "https://", 8) == 0;
 }
 
-std::string GamePageAddress() { return std::string(VELKAR_GAME_SITE) + "/"; }
+std::string GamePageAddress() { return std::string(BuildGameSite()) + "/"; }
 
-std::string HomePageAddress() { return VELKAR_GAME_SITE; }
+std::string HomePageAddress() { return BuildGameSite(); }
 
-std::string FaqPageAddress() { return std::string(VELKAR_GAME_SITE) + "/faq/"; }
+std::string FaqPageAddress() { return std::string(BuildGameSite()) + "/faq/"; }

@@ -5,12 +5,14 @@
 #include <thread>
 
 #include "app/CWebApp.h"
+#include "app/CWebDlg.h"
 #include "foundation/Logger.h"
 #include "install/CGameRemoteConfig.h"
 
 void CWebApp::StartRemoteConfigThread() {
     try {
-        std::thread(&CGameRemoteConfig::InitRemoteConfig, static_cast<void*>(m_pMainWnd)).detach();
+        ProgressSink* sink = m_pMainWnd;
+        std::thread(&CGameRemoteConfig::InitRemoteConfig, static_cast<void*>(sink)).detach();
     } catch (const std::system_error& error) {
         // Without the worker the window stays without a page and the game does not start.
         Logger::GetInstance()->Error(fmt::format("CreateThread error:{}", error.code().value()),

@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "Stopwatch.h"
-#include "foundation/EndpointAddress.h"
 #include "foundation/SystemInfo.h"
 #include "foundation/WebLogger.h"
 #include "platform/HttpRequestKit.h"
+#include "settings/ServerHostForTests.h"
 
 int main() {
     httplib::Server server;

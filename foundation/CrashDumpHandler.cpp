@@ -8,8 +8,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "app/CWebApp.h"
 #include "foundation/DumpFileName.h"
+#include "foundation/LauncherContext.h"
 #include "platform/DebuggerPresence.h"
 #include "platform/LocalClock.h"
 #include "platform/SignalSafeFile.h"
@@ -86,7 +86,7 @@ void EndBySignal(int signal, const siginfo_t* info, pid_t thread) {
 }  // namespace
 
 void InstallCrashDumpHandler() {
-    g_strDumpPrefix = fmt::format("{}/{}", theApp.GetInstallPath(), theApp.GetAppName());
+    g_strDumpPrefix = fmt::format("{}/{}", GetLauncherContext().GetInstallPath(), GetLauncherContext().GetAppName());
     if (g_pfnPrevExceptionFilter != nullptr) {
         return;
     }

@@ -26,7 +26,7 @@ extern std::string g_strDumpPrefix;
 extern const CrashSignalActions* g_pfnPrevExceptionFilter;
 extern const platform::MINIDUMP_TYPE g_dumpType;
 
-// Sets the prefix from theApp's install folder and name; the first call also installs the
+// Sets the prefix from the launcher context's install folder and name; the first call also installs the
 // handler. Call on the UI thread once the install folder exists.
 void InstallCrashDumpHandler();
 // Puts back the actions the process had before the install.

@@ -6,7 +6,7 @@
 #include <utility>
 #include <fmt/format.h>
 
-#include "app/CWebApp.h"
+#include "foundation/LauncherContext.h"
 #include "platform/UserFolders.h"
 
 namespace {
@@ -30,7 +30,7 @@ Logger::Logger() {
     }
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    const std::string path = fmt::format("{}/{}.log", folder, theApp.GetAppName());
+    const std::string path = fmt::format("{}/{}.log", folder, GetLauncherContext().GetAppName());
     m_pLogFile = platform::FileDescriptor(
         ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644));
 }

@@ -4,9 +4,8 @@
 
 #include <cstdio>
 
-#include "app/CWebApp.h"
-#include "app/ReportShapes.h"
 #include "foundation/Constants.h"
+#include "foundation/LauncherContext.h"
 #include "foundation/Logger.h"
 #include "foundation/SystemInfo.h"
 #include "foundation/WebLogger.h"
@@ -16,6 +15,7 @@
 #include "install/DownloadStop.h"
 #include "install/InstallState.h"
 #include "install/ReplaceAll.h"
+#include "install/ReportShapes.h"
 #include "install/ResumeState.h"
 #include "platform/CurlHandles.h"
 
@@ -27,12 +27,12 @@ constexpr const char* kFunction = "CGameRemoteConfig::OnDownLoad";
 // more, or the next update would take the missing file for a finished download. An
 // archive that did not extract goes as well: kept, a complete but damaged one would be
 // taken for finished on every later run, and never fetched again.
-int InstallArchive(const std::string& archivePath, CWebDlg* pMainDlg) {
+int InstallArchive(const std::string& archivePath, ProgressSink* pMainDlg) {
     const int result = CGameRemoteConfig::GetInstance()->UnzipFile(archivePath, pMainDlg);
     if (!result) {
         std::remove(archivePath.c_str());
     }
-    StoreDownloadState(0, 0, "", "");
+    SettleResumeState(0, 0, "", "");
     return result;
 }
 
@@ -42,14 +42,14 @@ std::string BuildArchiveUrl(const std::string& address, const std::string& versi
 
 }  // namespace
 
-int CGameRemoteConfig::OnDownLoad(CWebDlg* pMainDlg) {
+int CGameRemoteConfig::OnDownLoad(ProgressSink* pMainDlg) {
     Logger* log = Logger::GetInstance();
     log->Info("OnDownLoad begin", kFunction, __FILE__, __LINE__);
     if (!pMainDlg) {
         log->Error("lpParameter is NULL!", kFunction, __FILE__, __LINE__);
         return 0;
     }
-    const std::string archivePath = fmt::format("{}/vk.zip", theApp.GetInstallPath());
+    const std::string archivePath = fmt::format("{}/vk.zip", GetLauncherContext().GetInstallPath());
     log->Info(archivePath, kFunction, __FILE__, __LINE__);
 
     ArchiveFile archive;

@@ -1,14 +1,14 @@
 // Extraction of the downloaded game archive into the client folder.
 #include <fmt/format.h>
 
-#include "app/CWebApp.h"
+#include "foundation/LauncherContext.h"
 #include "foundation/Logger.h"
 #include "foundation/WebLogger.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/ExtractionRun.h"
 #include "install/ZipArchive.h"
 
-int CGameRemoteConfig::OnUnzipFile(const char* archivePath, CWebDlg*) {
+int CGameRemoteConfig::OnUnzipFile(const char* archivePath, ProgressSink*) {
     Logger* log = Logger::GetInstance();
     log->Info(fmt::format("unzip file:{} begin", archivePath), "CGameRemoteConfig::OnUnzipFile",
               __FILE__, __LINE__);
@@ -27,7 +27,7 @@ int CGameRemoteConfig::OnUnzipFile(const char* archivePath, CWebDlg*) {
                        __LINE__);
             return 0;
         }
-        ExtractionRun run(zipfile.Get(), archivePath, theApp.GetClientPath());
+        ExtractionRun run(zipfile.Get(), archivePath, GetLauncherContext().GetClientPath());
         extracted = run.Run(static_cast<std::uint64_t>(entryCount));
     }
     if (!extracted) {

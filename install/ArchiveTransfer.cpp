@@ -37,7 +37,7 @@ private:
 
 }  // namespace
 
-ArchiveTransfer::ArchiveTransfer(CURL* curl, ArchiveFile& archive, std::string url, CWebDlg* pMainDlg)
+ArchiveTransfer::ArchiveTransfer(CURL* curl, ArchiveFile& archive, std::string url, ProgressSink* pMainDlg)
     : m_curl(curl), m_archive(archive), m_strUrl(std::move(url)), m_strUrlHash(HashDownloadUrl(m_strUrl)) {
     m_fileData.m_pFile = &archive;
     m_fileData.m_pTransfer = this;
@@ -95,12 +95,12 @@ ArchiveTransfer::Outcome ArchiveTransfer::Transfer() {
             transferred = false;
             break;
         }
-        StoreDownloadState(next, m_archiveTotal, m_strUrlHash, m_strSavedValidator);
+        SettleResumeState(next, m_archiveTotal, m_strUrlHash, m_strSavedValidator);
         transferred = Perform(next);
     }
     // The saved point lies beyond the archive the server holds: the next run starts over.
     if (!transferred && from > 0 && m_status == 416) {
-        StoreDownloadState(0, 0, "", "");
+        SettleResumeState(0, 0, "", "");
     }
     return transferred ? ARCHIVE_DOWNLOADED : TRANSFER_FAILED;
 }
@@ -130,7 +130,7 @@ std::int64_t ArchiveTransfer::ChooseResumePoint(std::int64_t* total) {
         m_strSavedValidator = savedValidator;
         m_savedTotal = savedTotal;
         m_archiveTotal = savedTotal > 0 ? savedTotal : -1;
-        StoreDownloadState(onDisk, savedTotal, m_strUrlHash, savedValidator);
+        SettleResumeState(onDisk, savedTotal, m_strUrlHash, savedValidator);
         *total = savedTotal;
         return onDisk;
     }
@@ -139,7 +139,7 @@ std::int64_t ArchiveTransfer::ChooseResumePoint(std::int64_t* total) {
 }
 
 bool ArchiveTransfer::StartFromEmptyFile() {
-    StoreDownloadState(0, 0, "", "");
+    SettleResumeState(0, 0, "", "");
     m_strSavedValidator.clear();
     m_savedTotal = 0;
     m_archiveTotal = -1;
@@ -250,7 +250,7 @@ bool ArchiveTransfer::StoreNewArchive() {
     // The first byte of a new archive: its identity goes on disk before the byte does.
     m_strSavedValidator = m_headers.Validator();
     m_savedTotal = m_archiveTotal > 0 ? m_archiveTotal : 0;
-    if (StoreDownloadState(0, m_savedTotal, m_strUrlHash, m_strSavedValidator)) {
+    if (SettleResumeState(0, m_savedTotal, m_strUrlHash, m_strSavedValidator)) {
         return true;
     }
     const int error = errno;

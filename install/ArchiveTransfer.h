@@ -20,7 +20,7 @@
 
 class ArchiveFile;
 class ArchiveTransfer;
-class CWebDlg;
+class ProgressSink;
 
 // User data of the write callback (CGameRemoteConfig::OnWriteFileData).
 struct DownloadFileData {
@@ -31,7 +31,7 @@ struct DownloadFileData {
 
 // User data of the progress callback (CGameRemoteConfig::OnDownloadProgress).
 struct DownloadProgressData {
-    CWebDlg* m_pMainDlg = nullptr;
+    ProgressSink* m_pMainDlg = nullptr;
     // Counters follow only an answer whose body reaches the file; none: every notice.
     ArchiveTransfer* m_pTransfer = nullptr;
 };
@@ -46,7 +46,7 @@ public:
     static constexpr long kMaxRedirects = 10;
 
     // `archive` is the open archive file; the handle and the file stay the caller's.
-    ArchiveTransfer(CURL* curl, ArchiveFile& archive, std::string url, CWebDlg* pMainDlg);
+    ArchiveTransfer(CURL* curl, ArchiveFile& archive, std::string url, ProgressSink* pMainDlg);
     ~ArchiveTransfer();
     ArchiveTransfer(const ArchiveTransfer&) = delete;
     ArchiveTransfer& operator=(const ArchiveTransfer&) = delete;

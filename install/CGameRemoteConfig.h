@@ -1,7 +1,7 @@
 // The installation and update service: remote configuration, version check, resumable
 // download, extraction, install steps, uninstall key and shortcuts, run by one worker
 // thread per launch. No data of its own: its state is module-level (InstallState.h).
-// Its definitions are split by concern over the .cpp files of install/.
+// Its definitions are split by concern, each group below naming its file in install/.
 #pragma once
 
 #include <cstddef>
@@ -10,16 +10,18 @@
 
 #include "install/LocalClientVersion.h"
 
-class CWebDlg;
+class ProgressSink;
 
 class CGameRemoteConfig {
 public:
+    // CGameRemoteConfig.cpp
     static CGameRemoteConfig* GetInstance();
 
-    // The worker: lpParameter is the main window (CWebDlg*). Always answers 0.
+    // The worker (UpdateWorker.cpp): lpParameter is the main window, as the ProgressSink
+    // it offers. Always answers 0.
     static std::uint32_t InitRemoteConfig(void* lpParameter);
 
-    // Remote configuration.
+    // Remote configuration (RemoteConfig.cpp).
     std::string GetEntryUrl();
     std::string GetCustomParameters();
     static std::string StringToCString(const std::string& text);
@@ -27,31 +29,31 @@ public:
     static std::size_t OnWriteConfigData(char* data, std::size_t size, std::size_t count,
                                          void* userData);
 
-    // Installed client version.
+    // Installed client version (VersionCheck.cpp).
     static void CStringToLocalClientVersion(std::string text, LocalClientVersion* version);
     int IsNoLocalVersion();
 
-    // Archive download.
-    int OnDownLoad(CWebDlg* pMainDlg);
+    // Archive download (ArchiveDownload.cpp; the transfer callbacks in DownloadCallbacks.cpp).
+    int OnDownLoad(ProgressSink* pMainDlg);
     static std::size_t OnWriteFileData(void* data, std::size_t size, std::size_t count,
                                        void* userData);
     static int OnDownloadProgress(void* userData, std::int64_t dlTotal, std::int64_t dlNow,
                                   std::int64_t ulTotal, std::int64_t ulNow);
 
-    // Resume state.
+    // Resume state (ResumeState.cpp).
     void SaveDownloadState();
     std::string ReadDownloadState(std::string key);
 
-    // Extraction and install steps.
-    int OnUnzipFile(const char* archivePath, CWebDlg* pMainDlg);
-    int UnzipFile(std::string archivePath, CWebDlg* pMainDlg);
+    // Extraction (ArchiveExtraction.cpp) and install steps (InstallSteps.cpp).
+    int OnUnzipFile(const char* archivePath, ProgressSink* pMainDlg);
+    int UnzipFile(std::string archivePath, ProgressSink* pMainDlg);
 
-    // Uninstall registry key.
+    // Uninstall registry key (UninstallKey.cpp).
     void SetRegisties();
     void QueryRegistryKey(std::string name, std::string* value);
     void RemoveRegisties();
 
-    // Shortcuts.
+    // Shortcuts (Shortcuts.cpp).
     void CreateShortcuts();
     void CreateShortcut(std::string linkName, std::string folder, std::string target,
                         std::string arguments);

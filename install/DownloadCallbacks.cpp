@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <mutex>
 
-#include "app/ReportShapes.h"
 #include "install/ArchiveFile.h"
 #include "install/ArchiveTransfer.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/DownloadStop.h"
 #include "install/InstallState.h"
+#include "install/ReportShapes.h"
 
 std::size_t CGameRemoteConfig::OnWriteFileData(void* data, std::size_t size, std::size_t count,
                                                void* userData) {

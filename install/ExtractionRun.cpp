@@ -5,10 +5,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "app/ReportShapes.h"
 #include "foundation/Logger.h"
 #include "install/EntryFile.h"
 #include "install/InstallState.h"
+#include "install/ReportShapes.h"
 #include "install/ZipEntryPath.h"
 
 namespace {

@@ -1,7 +1,5 @@
 #include "install/InstallState.h"
 
-#include "install/CGameRemoteConfig.h"
-
 std::map<std::string, std::string>& g_mapRemoteConfig = *new std::map<std::string, std::string>;
 LocalClientVersion g_localClientVersion;
 int g_noLocalVersion = 0;
@@ -16,8 +14,3 @@ bool g_bDownloadStateOwned = false;
 
 std::string& g_szDownloadProgress = *new std::string;
 std::string& g_szUnzipProgress = *new std::string;
-
-CGameRemoteConfig* CGameRemoteConfig::GetInstance() {
-    static CGameRemoteConfig instance;
-    return &instance;
-}

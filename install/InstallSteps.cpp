@@ -2,17 +2,17 @@
 #include <cstdio>
 #include <fmt/format.h>
 
-#include "app/CWebApp.h"
-#include "app/ReportShapes.h"
+#include "foundation/LauncherContext.h"
 #include "foundation/Logger.h"
 #include "foundation/WebLogger.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
 #include "install/LauncherCopy.h"
+#include "install/ReportShapes.h"
 #include "platform/FileCopy.h"
 #include "platform/ProgramPath.h"
 
-int CGameRemoteConfig::UnzipFile(std::string archivePath, CWebDlg* pMainDlg) {
+int CGameRemoteConfig::UnzipFile(std::string archivePath, ProgressSink* pMainDlg) {
     Logger* log = Logger::GetInstance();
     if (!OnUnzipFile(archivePath.c_str(), pMainDlg)) {
         ReportFailure("解压失败");
@@ -32,7 +32,7 @@ int CGameRemoteConfig::UnzipFile(std::string archivePath, CWebDlg* pMainDlg) {
     }
 
     const std::string versionPath =
-        fmt::format("{}/game_client_version.txt", theApp.GetClientPath());
+        fmt::format("{}/game_client_version.txt", GetLauncherContext().GetClientPath());
     if (FILE* versionFile = std::fopen(versionPath.c_str(), "we")) {
         if (const auto version = g_mapRemoteConfig.find("ClientVersion");
             version != g_mapRemoteConfig.end()) {

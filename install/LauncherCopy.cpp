@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "app/CWebApp.h"
 #include "foundation/Constants.h"
+#include "foundation/LauncherContext.h"
 
 std::string LauncherCopyPath() {
-    return fmt::format("{}/{}.exe", theApp.GetInstallPath(), g_strGameName);
+    return fmt::format("{}/{}.exe", GetLauncherContext().GetInstallPath(), g_strGameName);
 }

@@ -1,10 +1,11 @@
 // The remote configuration: fetch, parse and the getters of its values.
+#include "install/RemoteConfig.h"
+
 #include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <cstring>
 
-#include "app/ReportShapes.h"
 #include "foundation/Constants.h"
 #include "foundation/EndpointAddress.h"
 #include "foundation/Logger.h"
@@ -14,7 +15,7 @@
 #include "install/RemoteConfigBody.h"
 #include "install/RemoteConfigResponse.h"
 #include "install/ReplaceAll.h"
-#include "install/UpdateSteps.h"
+#include "install/ReportShapes.h"
 #include "platform/CurlHandles.h"
 #include "platform/CurlSockets.h"
 
@@ -32,7 +33,7 @@ std::string TextBeforeNul(const std::string& text) { return text.substr(0, std::
 
 }  // namespace
 
-bool RunConfigurationStep(CWebDlg*, const ConfigFetchLimits& limits) {
+bool RunConfigurationStep(ProgressSink*, const ConfigFetchLimits& limits) {
     const std::string url =
         ReplaceAll(EndpointAddress(g_strConfigUrl), "{ditch_name}", g_strDitchName);
     Logger::GetInstance()->Info(url, kWorkerName, __FILE__, __LINE__);

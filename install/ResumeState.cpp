@@ -7,10 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 #include <sstream>
 
-#include "app/CWebApp.h"
+#include "foundation/LauncherContext.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
 #include "platform/FileDescriptor.h"
@@ -90,7 +91,7 @@ void AppendIdentityLine(std::string& text, const std::string& key, const std::st
 
 }  // namespace
 
-std::string ResumeStatePath() { return fmt::format("{}/tempdownload.dat", theApp.GetInstallPath()); }
+std::string ResumeStatePath() { return fmt::format("{}/tempdownload.dat", GetLauncherContext().GetInstallPath()); }
 
 std::string FindResumeStateValue(std::istream& in, const std::string& key) {
     std::string line;
@@ -123,8 +124,8 @@ std::string FormatResumeState(std::int64_t offset, std::int64_t total, const std
     return text;
 }
 
-bool StoreDownloadState(std::int64_t offset, std::int64_t total, const std::string& urlHash,
-                        const std::string& validator) {
+bool SettleResumeState(std::int64_t offset, std::int64_t total, const std::string& urlHash,
+                       const std::string& validator) {
     std::lock_guard file(g_csStateFile);
     {
         std::lock_guard counters(g_csDownloadCounters);
@@ -175,4 +176,13 @@ void CGameRemoteConfig::SaveDownloadState() {
 std::string CGameRemoteConfig::ReadDownloadState(std::string key) {
     std::istringstream in(ReadStateFile());
     return FindResumeStateValue(in, key);
+}
+
+void LoadResumeState() {
+    CGameRemoteConfig& service = *CGameRemoteConfig::GetInstance();
+    const std::int64_t offset = std::strtoll(service.ReadDownloadState("offset").c_str(), nullptr, 10);
+    const std::int64_t total = std::strtoll(service.ReadDownloadState("totalSize").c_str(), nullptr, 10);
+    std::lock_guard lock(g_csDownloadCounters);
+    g_resumeOffset = offset;
+    g_totalSize = total;
 }

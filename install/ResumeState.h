@@ -27,8 +27,11 @@ std::string ResumeStatePath();
 // Sets the counters and the identity as this run's resume state and writes it to the file
 // before answering; false (errno set) when the file could not be written. Serialised with every other
 // write of the file, so the file always shows the identity of the archive bytes.
-bool StoreDownloadState(std::int64_t offset, std::int64_t total, const std::string& urlHash,
-                        const std::string& validator);
+bool SettleResumeState(std::int64_t offset, std::int64_t total, const std::string& urlHash,
+                       const std::string& validator);
+
+// The worker's first step: loads "offset" and "totalSize" of the resume state into g_resumeOffset and g_totalSize.
+void LoadResumeState();
 
 // The SHA-256 of a download address as 64 lower-case hex digits.
 std::string HashDownloadUrl(const std::string& url);

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-#include "app/CWebApp.h"
 #include "foundation/Constants.h"
+#include "foundation/LauncherContext.h"
 #include "foundation/Logger.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/DesktopEntry.h"
@@ -37,7 +37,7 @@ void CGameRemoteConfig::CreateShortcuts() {
     CreateShortcut(g_strGameName, startMenu, target, "");
     CreateShortcut(uninstallName, startMenu, target, "/uninstall");
     CreateShortcut(g_strGameName, platform::GetDesktopFolder(), target, "");
-    CreateShortcut(uninstallName, theApp.GetInstallPath(), target, "/uninstall");
+    CreateShortcut(uninstallName, GetLauncherContext().GetInstallPath(), target, "/uninstall");
     LogInfo("End CreateShortcuts", "CGameRemoteConfig::CreateShortcuts", __LINE__);
 }
 

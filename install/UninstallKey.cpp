@@ -3,8 +3,8 @@
 #include <cstring>
 #include <fmt/format.h>
 
-#include "app/CWebApp.h"
 #include "foundation/Constants.h"
+#include "foundation/LauncherContext.h"
 #include "foundation/Logger.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/LauncherCopy.h"
@@ -27,7 +27,7 @@ void CGameRemoteConfig::SetRegisties() {
         {"DisplayName", g_strGameName},
         {"DisplayVersion", g_strVersion},
         {"UninstallString", fmt::format("\"{}\" /uninstall", launcherCopy)},
-        {"InstallPath", theApp.GetInstallPath()},
+        {"InstallPath", GetLauncherContext().GetInstallPath()},
     }};
     for (const auto& [name, text] : values) {
         lret = RegSetValueEx(key.Get(), name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));

@@ -1,13 +1,15 @@
 // The update worker: one run per launch, from the resume state to the ready mark.
 #include <fmt/format.h>
 
-#include "app/CWebDlg.h"
-#include "app/ReportShapes.h"
 #include "foundation/Logger.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/DownloadStop.h"
 #include "install/LauncherCopy.h"
-#include "install/UpdateSteps.h"
+#include "install/ProgressSink.h"
+#include "install/RemoteConfig.h"
+#include "install/ReportShapes.h"
+#include "install/ResumeState.h"
+#include "install/VersionCheck.h"
 #include "platform/FileCopy.h"
 #include "platform/ProgramPath.h"
 
@@ -35,7 +37,7 @@ void RegisterWithoutUpdate(CGameRemoteConfig& service) {
 }  // namespace
 
 std::uint32_t CGameRemoteConfig::InitRemoteConfig(void* lpParameter) {
-    auto* pMainDlg = static_cast<CWebDlg*>(lpParameter);
+    auto* pMainDlg = static_cast<ProgressSink*>(lpParameter);
     if (!pMainDlg) {
         Logger::GetInstance()->Error("lpParameter is NULL!", kWorkerName, __FILE__, __LINE__);
         return 0;
@@ -45,7 +47,7 @@ std::uint32_t CGameRemoteConfig::InitRemoteConfig(void* lpParameter) {
     if (!RunConfigurationStep(pMainDlg)) {
         return 0;
     }
-    CWebDlg::InitWebBrower();
+    ProgressSink::InitWebBrower();
     if (RunVersionCheck()) {
         if (!service.OnDownLoad(pMainDlg) && !DownloadStop::GetInstance().StopRequested()) {
             ReportFailure("更新失败,请检查网络");

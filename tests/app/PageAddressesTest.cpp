@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "BuildSettings.h"
 #include "app/PageAddresses.h"
+#include "foundation/BuildSettings.h"
 
 TEST(PageAddresses, EntryAddressSeparatorAndFileName) {
     struct Case {
@@ -42,7 +42,7 @@ TEST(PageAddresses, OnlyWebAddressesLeaveForTheDefaultBrowser) {
 }
 
 TEST(PageAddresses, GameSitePages) {
-    const std::string site = VELKAR_GAME_SITE;
+    const std::string site = BuildGameSite();
     EXPECT_EQ(GamePageAddress(), site + "/");
     EXPECT_EQ(HomePageAddress(), site);
     EXPECT_EQ(FaqPageAddress(), site + "/faq/");

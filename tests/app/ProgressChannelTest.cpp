@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/CWebDlg.h"
-#include "app/ProgressChannel.h"
-#include "app/ReportShapes.h"
+#include "install/ProgressChannel.h"
+#include "install/ReportShapes.h"
 #include "support/RecordingWindow.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/ProgressChannel.h"
 #include "app/ProgressTexts.h"
+#include "install/ProgressChannel.h"
 
 namespace {
 

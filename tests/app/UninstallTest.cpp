@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "app/CWebApp.h"
-#include "foundation/EndpointAddress.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessList.h"
 #include "platform/Registry.h"
 #include "platform/RegistryKeyHandle.h"
 #include "platform/SingleInstanceLock.h"
+#include "settings/ServerHostForTests.h"
 #include "support/ChildProcess.h"
 #include "support/LogFile.h"
 #include "support/LoopbackServer.h"

@@ -2,6 +2,7 @@
 
 #include "foundation/Constants.h"
 #include "foundation/EndpointAddress.h"
+#include "settings/ServerHostForTests.h"
 
 TEST(EndpointAddress, BuiltInServerUnlessTestsMoveIt) {
     EXPECT_EQ(EndpointAddress(g_strConfigUrl), g_strConfigUrl);

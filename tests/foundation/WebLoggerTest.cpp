@@ -12,11 +12,11 @@
 #include <fmt/format.h>
 
 #include "app/CWebApp.h"
-#include "foundation/EndpointAddress.h"
 #include "foundation/Logger.h"
 #include "foundation/SystemFacilities.h"
 #include "foundation/SystemInfo.h"
 #include "foundation/WebLogger.h"
+#include "settings/ServerHostForTests.h"
 #include "support/HangingServer.h"
 #include "support/LoopbackServer.h"
 

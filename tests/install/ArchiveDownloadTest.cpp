@@ -7,10 +7,10 @@
 
 #include "InstallFixture.h"
 #include "app/CWebApp.h"
-#include "foundation/EndpointAddress.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
 #include "install/ResumeState.h"
+#include "settings/ServerHostForTests.h"
 #include "support/ArchiveServer.h"
 #include "support/DownloadRun.h"
 #include "support/FileBytes.h"

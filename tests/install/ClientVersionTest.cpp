@@ -11,7 +11,7 @@
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
 #include "install/LocalClientVersion.h"
-#include "install/UpdateSteps.h"
+#include "install/VersionCheck.h"
 #include "support/LogFile.h"
 #include "support/TempDir.h"
 

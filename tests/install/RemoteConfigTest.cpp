@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/EndpointAddress.h"
 #include "install/ArchiveTransfer.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
+#include "install/RemoteConfig.h"
 #include "install/RemoteConfigResponse.h"
-#include "install/UpdateSteps.h"
+#include "settings/ServerHostForTests.h"
 #include "support/HangingServer.h"
 #include "support/LogFile.h"
 #include "support/LoopbackServer.h"

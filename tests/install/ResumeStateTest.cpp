@@ -26,7 +26,7 @@ protected:
     // goes, so that only the close writes it again.
     void Settle(std::int64_t downloaded, std::int64_t total, const std::string& urlHash,
                 const std::string& validator) const {
-        StoreDownloadState(downloaded, total, urlHash, validator);
+        SettleResumeState(downloaded, total, urlHash, validator);
         std::filesystem::remove(StatePath());
     }
 
@@ -135,8 +135,8 @@ TEST_F(ResumeStateFile, CloseBeforeAnyStateLeavesNoFile) {
 
 TEST_F(ResumeStateFile, StoringFailsWhenTheFileCannotBeWritten) {
     std::filesystem::create_directory(StatePath());
-    EXPECT_FALSE(StoreDownloadState(0, 0, "", ""));
+    EXPECT_FALSE(SettleResumeState(0, 0, "", ""));
     std::filesystem::remove(StatePath());
-    EXPECT_TRUE(StoreDownloadState(7, 9, "", ""));
+    EXPECT_TRUE(SettleResumeState(7, 9, "", ""));
     EXPECT_EQ(ReadFileBytes(StatePath()), "offset=7\ntotalSize=9\n");
 }

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "app/CWebApp.h"
-#include "foundation/EndpointAddress.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
 #include "platform/SpecialFolders.h"
+#include "settings/ServerHostForTests.h"
 #include "support/ArchiveServer.h"
 #include "support/DownloadRun.h"
 #include "support/LogFile.h"
@@ -242,7 +242,8 @@ TEST_F(UpdateWorkerRoad, NullMainWindowEndsAtOnce) {
 
 TEST_F(UpdateWorkerRoad, StartRemoteConfigThreadRunsTheWorkerForTheMainWindow) {
     ServeConfig("ClientMiniUpdateVersion=0\n");
-    theApp.m_pMainWnd = m_window.Dialog();
+    // Never dereferenced: the worker reports only through the sink's static operations.
+    theApp.m_pMainWnd = reinterpret_cast<CWebDlg*>(m_window.Dialog());
     theApp.StartRemoteConfigThread();
     // The ready mark is the worker's last call on this road; the calls of a report
     // arrive one by one, so a count of shapes could end half way through one.

@@ -6,7 +6,7 @@
 #include "install/ArchiveFile.h"
 #include "install/DownloadStop.h"
 #include "install/InstallState.h"
-#include "install/UpdateSteps.h"
+#include "install/ResumeState.h"
 #include "platform/CurlHandles.h"
 
 void BeginLauncherRun() {

@@ -7,13 +7,13 @@
 #include "app/CImpIDispatch.h"
 #include "app/CWebApp.h"
 #include "foundation/CrashDumpHandler.h"
-#include "foundation/EndpointAddress.h"
 #include "foundation/Logger.h"
 #include "install/DownloadStop.h"
 #include "install/InstallState.h"
 #include "platform/MessageBox.h"
 #include "platform/Registry.h"
 #include "platform/SingleInstanceLock.h"
+#include "settings/ServerHostForTests.h"
 
 void UseFreshAccount(const std::string& home, const std::string& runtime) {
     const auto setFolder = [](const char* name, const std::string& path) {

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "app/ProgressRequest.h"
+#include "install/ProgressRequest.h"
 
 std::ostream& operator<<(std::ostream& out, const UpdateProgressRequest& request);
 std::ostream& operator<<(std::ostream& out, const ShowControlsRequest& request);

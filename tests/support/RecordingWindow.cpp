@@ -23,7 +23,10 @@ bool RecordingWindow::PostProgressWake() {
     return true;
 }
 
-CWebDlg* RecordingWindow::Dialog() { return reinterpret_cast<CWebDlg*>(this); }
+ProgressSink* RecordingWindow::Dialog() {
+    static ProgressSink sink;
+    return &sink;
+}
 
 std::vector<ProgressRequest> RecordingWindow::Performed() {
     std::unique_lock lock(m_mutex);

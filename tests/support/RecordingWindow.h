@@ -8,10 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/ProgressChannel.h"
+#include "install/ProgressChannel.h"
+#include "install/ProgressSink.h"
 #include "support/ProgressRequestPrinter.h"
-
-class CWebDlg;
 
 class RecordingWindow : public IProgressWindow {
 public:
@@ -23,7 +22,7 @@ public:
     bool PostProgressWake() override;
 
     // A non-null main window for the worker; the sink operations never dereference it.
-    CWebDlg* Dialog();
+    ProgressSink* Dialog();
     // Waits until every request posted so far has been performed, then answers all the
     // performed requests in the order performed.
     std::vector<ProgressRequest> Performed();

@@ -7,7 +7,7 @@
 
 #include "app/CWebApp.h"
 #include "app/CWebDlg.h"
-#include "foundation/EndpointAddress.h"
+#include "settings/ServerHostForTests.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "app/CWebApp.h"
-#include "foundation/EndpointAddress.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/gtk/MessageBoxDialog.h"
+#include "settings/ServerHostForTests.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 

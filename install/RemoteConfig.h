@@ -1,11 +1,8 @@
-// Steps of the update worker (CGameRemoteConfig::InitRemoteConfig), apart so that tests
-// can run one step alone. Their log lines carry "CGameRemoteConfig::InitRemoteConfig".
+// The worker's configuration step (CGameRemoteConfig::InitRemoteConfig); its log lines
+// carry that name. The getters of the values are CGameRemoteConfig's.
 #pragma once
 
-class CWebDlg;
-
-// Loads "offset" and "totalSize" of the resume state into g_resumeOffset and g_totalSize.
-void LoadResumeState();
+class ProgressSink;
 
 // Bounds of the configuration fetch, so that a server that never answers ends in the
 // failure report instead of a window waiting forever.
@@ -19,8 +16,4 @@ struct ConfigFetchLimits {
 
 // Fetches the remote configuration into g_mapRemoteConfig. On failure it has logged and
 // made the failure report to the main window, and answers false.
-bool RunConfigurationStep(CWebDlg* pMainDlg, const ConfigFetchLimits& limits = {});
-
-// Reads the installed version into g_localClientVersion (or sets g_noLocalVersion) and
-// answers whether the archive must be downloaded.
-bool RunVersionCheck();
+bool RunConfigurationStep(ProgressSink* pMainDlg, const ConfigFetchLimits& limits = {});

@@ -1,4 +1,4 @@
-#include "app/ProgressChannel.h"
+#include "install/ProgressChannel.h"
 
 ProgressChannel& g_progressChannel = *new ProgressChannel;
 

@@ -1,14 +1,15 @@
 // The installed client version: reading "game_client_version.txt" and the comparison with
 // the configured minimum.
+#include "install/VersionCheck.h"
+
 #include <fmt/format.h>
 
 #include <cstdio>
 
-#include "app/CWebApp.h"
+#include "foundation/LauncherContext.h"
 #include "foundation/Logger.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
-#include "install/UpdateSteps.h"
 
 void CGameRemoteConfig::CStringToLocalClientVersion(std::string text, LocalClientVersion* version) {
     if (!version) {
@@ -23,7 +24,7 @@ void CGameRemoteConfig::CStringToLocalClientVersion(std::string text, LocalClien
 int CGameRemoteConfig::IsNoLocalVersion() { return g_noLocalVersion; }
 
 bool RunVersionCheck() {
-    const std::string path = fmt::format("{}/game_client_version.txt", theApp.GetClientPath());
+    const std::string path = fmt::format("{}/game_client_version.txt", GetLauncherContext().GetClientPath());
     Logger::GetInstance()->Info(path, "CGameRemoteConfig::InitRemoteConfig", __FILE__, __LINE__);
     if (FILE* file = std::fopen(path.c_str(), "re")) {
         // The first line only, and no more of it than 63 characters.

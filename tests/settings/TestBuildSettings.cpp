@@ -1,15 +1,25 @@
-#include "foundation/EndpointAddress.h"
+// The tests' build settings: the launcher's values, with a server host the tests set to
+// their loopback server.
+#include "settings/ServerHostForTests.h"
 
 #include <mutex>
 #include <string_view>
 
-#include "BuildSettings.h"
+#include "BuildSettingsValues.h"
+#include "foundation/BuildSettings.h"
+#include "foundation/EndpointAddress.h"
 
 namespace {
 // Never destroyed: the worker and the report kit may ask until the process is gone.
 std::mutex& g_hostMutex = *new std::mutex;
 std::string& g_testHost = *new std::string;
 }  // namespace
+
+const char* BuildServerHost() { return VELKAR_SERVER_HOST; }
+
+const char* BuildGameSite() { return VELKAR_GAME_SITE; }
+
+const char* BuildPublisherKeyPem() { return VELKAR_PUBLISHER_KEY_PEM; }
 
 std::string EndpointAddress(const std::string& endpoint) {
     constexpr std::string_view builtInHost = VELKAR_SERVER_HOST;

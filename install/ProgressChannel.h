@@ -6,7 +6,7 @@
 #include <deque>
 #include <mutex>
 
-#include "app/ProgressRequest.h"
+#include "install/ProgressRequest.h"
 
 // What the channel needs of the main window: a wake-up that runs its request handler
 // later on the UI thread. Answers false when the wake-up could not be posted.

@@ -1,17 +1,17 @@
-#include "app/ReportShapes.h"
+#include "install/ReportShapes.h"
 
-#include "app/CWebDlg.h"
-#include "app/ProgressChannel.h"
+#include "install/ProgressChannel.h"
+#include "install/ProgressSink.h"
 
 namespace {
 void ReportFirstTextOnly(const std::string& text) {
-    CWebDlg::UpdateProgress(text, "", 0, 0);
-    CWebDlg::ShowControls(SW_HIDE, SW_SHOW, SW_HIDE, SW_HIDE);
+    ProgressSink::UpdateProgress(text, "", 0, 0);
+    ProgressSink::ShowControls(SW_HIDE, SW_SHOW, SW_HIDE, SW_HIDE);
 }
 
 void ReportProgress(int percent, const std::string& text, int downloading) {
-    CWebDlg::UpdateProgress("", text, percent, downloading);
-    CWebDlg::ShowControls(SW_SHOW, SW_HIDE, SW_SHOW, SW_SHOW);
+    ProgressSink::UpdateProgress("", text, percent, downloading);
+    ProgressSink::ShowControls(SW_SHOW, SW_HIDE, SW_SHOW, SW_SHOW);
 }
 }  // namespace
 
@@ -19,7 +19,7 @@ void ReportFailure(const std::string& text) { ReportFirstTextOnly(text); }
 
 void ReportCompletion() {
     ReportFirstTextOnly("更新已完成");
-    CWebDlg::SetReady();
+    ProgressSink::SetReady();
 }
 
 void ReportDownloadProgress(int percent, const std::string& percentText) {

@@ -1,0 +1,6 @@
+#include "install/CGameRemoteConfig.h"
+
+CGameRemoteConfig* CGameRemoteConfig::GetInstance() {
+    static CGameRemoteConfig instance;
+    return &instance;
+}
