@@ -108,6 +108,7 @@ TEST(ArchiveWriterBlocks, AfterAFailedWriteNothingMoreIsTaken) {
         for (std::size_t at = 0; taken && at < data.size(); at += 100000) {
             taken = writer.Append(data.data() + at, std::min<std::size_t>(100000, data.size() - at));
         }
+        EXPECT_FALSE(taken);
         EXPECT_FALSE(writer.Finish());
         EXPECT_LE(writer.WrittenEnd(), static_cast<std::int64_t>(limit));
     }
@@ -184,7 +185,8 @@ TEST_F(DownloadWriter, FullDiskMidWayFailsTheDownloadAndTheNextRunResumes) {
 // The close stops a transfer mid-way: the state it saves counts only bytes on disk, and
 // the next run resumes from the file's end to the server's archive, byte for byte.
 TEST_F(DownloadWriter, StopMidTransferThenResumeEndsByteIdentical) {
-    m_server.SetBytesPerSecond(static_cast<std::int64_t>(m_zip.size() / 8));
+    // The whole archive would take 24 s: the stop lands mid-way however late this thread runs.
+    m_server.SetBytesPerSecond(static_cast<std::int64_t>(m_zip.size() / 24));
     DownloadRunResult stopped;
     std::thread transfer([this, &stopped] { stopped = TransferArchive(m_server.ArchiveUrl()); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
