@@ -1,22 +1,27 @@
-// Throughput and memory of the archive download over loopback. The launcher side is the
-// download part of CGameRemoteConfig::OnDownLoad (archive file, transfer handle,
-// ArchiveTransfer; the extraction is left out), run in a process of its own; beside it
-// `curl -s -o` fetches the same file into the same folder in the same run. Printed: both
-// throughputs, their ratio, and the downloaders' peak resident memory for two sizes.
+// Throughput and peak memory of the archive download over loopback. The launcher side is
+// the download part of CGameRemoteConfig::OnDownLoad (archive file, transfer handle,
+// ArchiveTransfer; the extraction is left out), run as a process of its own; beside it,
+// in the same run, `curl -s -o` fetches the same archive into the same folder, and
+// `curl -s -o /dev/null` receives it without writing it: the limit of this machine's
+// loopback. Every contender runs as its own process, the contenders interleaved round by
+// round; the figures are medians of wall time and of peak resident memory.
 //
-//   archive_download_bench [MiB ...]        sizes to measure, default 1024 and 256
-//   archive_download_bench --download DIR URL   the launcher side alone (used by the above)
+//   archive_download_bench [--rounds N] [--baseline PROGRAM] [MiB]
+//       MiB: the archive's size, default 1024; PROGRAM: this benchmark built from an
+//       earlier launcher, run as `PROGRAM --download DIR URL`
+//   archive_download_bench --download DIR URL    the launcher side alone (used by the above)
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <httplib.h>
+#include <spawn.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -29,9 +34,12 @@
 #include "install/ArchiveTransfer.h"
 #include "platform/CurlHandles.h"
 
+extern char** environ;
+
+namespace fs = std::filesystem;
+
 namespace {
 
-constexpr int kRounds = 3;
 constexpr std::size_t kServerChunk = 4 * 1024 * 1024;
 
 int DownloadAlone(const std::string& folder, const std::string& url) {
@@ -47,7 +55,7 @@ int DownloadAlone(const std::string& folder, const std::string& url) {
 
 // A scratch folder on tmpfs when there is one, so the disk does not set the pace.
 std::string ScratchFolder() {
-    const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    const fs::path base = fs::exists("/dev/shm") ? "/dev/shm" : fs::temp_directory_path();
     std::string pattern = (base / "velkar-bench-XXXXXX").string();
     return ::mkdtemp(pattern.data()) ? pattern : std::string();
 }
@@ -55,7 +63,7 @@ std::string ScratchFolder() {
 void WriteRandomFile(const std::string& path, std::size_t size) {
     std::mt19937_64 random(42);
     std::vector<std::uint64_t> block(1024 * 1024 / 8);
-    FILE* file = std::fopen(path.c_str(), "wb");
+    FILE* file = std::fopen(path.c_str(), "wbe");
     for (std::size_t written = 0; written < size; written += block.size() * 8) {
         for (auto& word : block) {
             word = random();
@@ -65,45 +73,12 @@ void WriteRandomFile(const std::string& path, std::size_t size) {
     std::fclose(file);
 }
 
-struct Measure {
-    double seconds = 0;
-    long peakKiB = 0;
-    bool ok = false;
-};
-
-Measure RunProcess(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    for (std::string& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    Measure measure;
-    Stopwatch watch;
-    // fork, not posix_spawn: a child spawned with a shared address space inherits this
-    // process's peak resident size, which would hide its own.
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    if (pid < 0) {
-        return measure;
-    }
-    int status = 0;
-    rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
-    measure.seconds = watch.Microseconds() / 1e6;
-    measure.peakKiB = usage.ru_maxrss;
-    measure.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return measure;
-}
-
 // The archive mapped and written to the socket in large blocks, so the server is not
 // what limits the figures.
 class MappedServer {
 public:
     explicit MappedServer(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         struct stat info {};
         ::fstat(fd, &info);
         m_size = static_cast<std::size_t>(info.st_size);
@@ -126,6 +101,8 @@ public:
         m_thread.join();
         ::munmap(const_cast<char*>(m_data), m_size);
     }
+    MappedServer(const MappedServer&) = delete;
+    MappedServer& operator=(const MappedServer&) = delete;
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/vk.zip"; }
 
 private:
@@ -136,78 +113,152 @@ private:
     std::size_t m_size = 0;
 };
 
-Measure Best(const std::vector<Measure>& rounds) {
-    Measure best = rounds.front();
-    for (const Measure& round : rounds) {
-        if (round.ok && (!best.ok || round.seconds < best.seconds)) {
-            best.seconds = round.seconds;
-            best.ok = true;
-        }
-        best.peakKiB = std::max(best.peakKiB, round.peakKiB);
+struct Outcome {
+    double seconds = -1;
+    double cpuSeconds = 0;  // user and system time, all threads
+    double peakMiB = 0;
+};
+
+// GNU time reports the peak: a process started from this one directly would count this
+// one's peak as its own.
+Outcome RunTimed(const std::vector<std::string>& command, const std::string& peakFile) {
+    std::vector<std::string> timed{"/usr/bin/time", "-f", "%M %U %S", "-o", peakFile};
+    timed.insert(timed.end(), command.begin(), command.end());
+    std::vector<char*> argv;
+    for (const std::string& word : timed) {
+        argv.push_back(const_cast<char*>(word.c_str()));
     }
-    return best;
+    argv.push_back(nullptr);
+    const Stopwatch stopwatch;
+    pid_t pid = 0;
+    Outcome outcome;
+    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        return outcome;
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return outcome;
+    }
+    outcome.seconds = stopwatch.Microseconds() / 1e6;
+    std::FILE* peak = std::fopen(peakFile.c_str(), "re");
+    double kib = 0;
+    double user = 0;
+    double system = 0;
+    if (peak && std::fscanf(peak, "%lf %lf %lf", &kib, &user, &system) == 3) {
+        outcome.peakMiB = kib / 1024.0;
+        outcome.cpuSeconds = user + system;
+    }
+    if (peak) {
+        std::fclose(peak);
+    }
+    return outcome;
 }
 
-void MeasureSize(const std::string& self, const std::string& scratch, std::size_t mebibytes) {
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+struct Contender {
+    std::string name;
+    std::vector<std::string> command;
+    std::string output;  // removed before each round; empty: none
+    std::vector<double> seconds;
+    std::vector<double> cpuSeconds;
+    std::vector<double> peaks;
+    bool failed = false;
+};
+
+bool Compare(const std::string& scratch, std::size_t mebibytes, int rounds, const std::string& baseline) {
     const std::size_t size = mebibytes * 1024 * 1024;
     const std::string source = scratch + "/source.zip";
     const std::string launcherFolder = scratch + "/launcher";
     const std::string curlFile = scratch + "/curl.zip";
     WriteRandomFile(source, size);
-    std::filesystem::create_directories(launcherFolder);
-    MappedServer server(source);
+    fs::create_directories(launcherFolder);
+    const MappedServer server(source);
 
-    std::vector<Measure> launcher;
-    std::vector<Measure> curl;
-    std::vector<Measure> toNowhere;
-    for (int round = 0; round < kRounds; ++round) {
-        toNowhere.push_back(RunProcess({"curl", "-s", "-o", "/dev/null", server.Url()}));
-        std::filesystem::remove(launcherFolder + "/vk.zip");
-        std::filesystem::remove(launcherFolder + "/tempdownload.dat");
-        launcher.push_back(RunProcess({self, "--download", launcherFolder, server.Url()}));
-        std::filesystem::remove(curlFile);
-        curl.push_back(RunProcess({"curl", "-s", "-o", curlFile, server.Url()}));
+    std::vector<Contender> contenders;
+    contenders.push_back({"launcher", {fs::read_symlink("/proc/self/exe").string(), "--download", launcherFolder, server.Url()},
+                          launcherFolder, {}, {}, {}, false});
+    if (!baseline.empty()) {
+        contenders.push_back({"launcher (baseline)", {baseline, "--download", launcherFolder, server.Url()},
+                              launcherFolder, {}, {}, {}, false});
     }
-    const Measure ours = Best(launcher);
-    const Measure theirs = Best(curl);
-    const Measure withoutDisk = Best(toNowhere);
+    contenders.push_back({"curl -s -o FILE", {"curl", "-s", "-o", curlFile, server.Url()}, curlFile, {}, {}, {}, false});
+    contenders.push_back({"curl -s -o /dev/null", {"curl", "-s", "-o", "/dev/null", server.Url()}, "", {}, {}, {}, false});
+
+    std::printf("\narchive download over loopback: %zu MiB into %s, %d rounds\n", mebibytes, scratch.c_str(), rounds);
+    std::fflush(stdout);
+    for (int round = 0; round < rounds; ++round) {
+        for (Contender& contender : contenders) {
+            if (contender.output == launcherFolder) {
+                fs::remove_all(launcherFolder);
+                fs::create_directories(launcherFolder);
+            } else if (!contender.output.empty()) {
+                fs::remove(contender.output);
+            }
+            const Outcome outcome = RunTimed(contender.command, scratch + "/peak");
+            const std::string written = contender.output == launcherFolder ? launcherFolder + "/vk.zip" : contender.output;
+            std::error_code error;
+            if (outcome.seconds < 0 || (!written.empty() && fs::file_size(written, error) != size)) {
+                contender.failed = true;
+            }
+            contender.seconds.push_back(outcome.seconds);
+            contender.cpuSeconds.push_back(outcome.cpuSeconds);
+            contender.peaks.push_back(outcome.peakMiB);
+        }
+    }
+    fs::remove_all(launcherFolder);
+    fs::remove(curlFile);
+    fs::remove(source);
+
     const double gb = static_cast<double>(size) / 1e9;
-    if (!ours.ok || !theirs.ok || std::filesystem::file_size(launcherFolder + "/vk.zip") != size) {
-        std::printf("%zu MiB: a download failed\n", mebibytes);
-    } else {
-        std::printf("%5zu MiB  launcher %.2f GB/s  curl -s -o %.2f GB/s  ratio %.2f  "
-                    "peak RSS launcher %ld KiB, curl %ld KiB  (curl -s -o /dev/null: "
-                    "%.2f GB/s; best of %d)\n",
-                    mebibytes, gb / ours.seconds, gb / theirs.seconds, theirs.seconds / ours.seconds,
-                    ours.peakKiB, theirs.peakKiB, gb / withoutDisk.seconds, kRounds);
+    const double ours = contenders.front().failed ? -1 : Median(contenders.front().seconds);
+    std::printf("%-22s %9s %9s %9s %10s %13s\n", "(medians)", "seconds", "MB/s", "CPU s", "peak MiB", "launcher is");
+    for (const Contender& contender : contenders) {
+        if (contender.failed) {
+            std::printf("%-22s failed\n", contender.name.c_str());
+            continue;
+        }
+        const double seconds = Median(contender.seconds);
+        std::printf("%-22s %9.3f %9.0f %9.2f %10.1f %12.2fx\n", contender.name.c_str(), seconds, gb * 1e3 / seconds,
+                    Median(contender.cpuSeconds), Median(contender.peaks), ours > 0 ? seconds / ours : 0.0);
     }
-    std::filesystem::remove_all(launcherFolder);
-    std::filesystem::remove(curlFile);
-    std::filesystem::remove(source);
+    if (ours > 0 && !baseline.empty() && !contenders[1].failed) {
+        std::printf("launcher vs baseline: %.2fx as fast, peak memory %+.1f MiB\n",
+                    Median(contenders[1].seconds) / ours, Median(contenders.front().peaks) - Median(contenders[1].peaks));
+    }
+    return ours > 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::string(argv[1]) == "--download") {
+    if (argc == 4 && std::strcmp(argv[1], "--download") == 0) {
         return DownloadAlone(argv[2], argv[3]);
     }
-    std::vector<std::size_t> sizes;
+    int rounds = 7;
+    std::string baseline;
+    std::size_t mebibytes = 1024;
     for (int i = 1; i < argc; ++i) {
-        sizes.push_back(std::stoul(argv[i]));
-    }
-    if (sizes.empty()) {
-        sizes = {1024, 256};
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--baseline") == 0 && i + 1 < argc) {
+            baseline = argv[++i];
+        } else {
+            mebibytes = std::max(1ul, std::stoul(argv[i]));
+        }
     }
     const std::string scratch = ScratchFolder();
     if (scratch.empty()) {
         std::printf("no scratch folder\n");
         return 1;
     }
-    std::printf("archive download over loopback into %s\n", scratch.c_str());
-    const std::string self = std::filesystem::canonical("/proc/self/exe").string();
-    for (const std::size_t mebibytes : sizes) {
-        MeasureSize(self, scratch, mebibytes);
-    }
-    std::filesystem::remove_all(scratch);
+    // The launcher's log of each run stays in the scratch folder.
+    ::setenv("XDG_STATE_HOME", (scratch + "/state").c_str(), 1);
+    const bool measured = Compare(scratch, mebibytes, rounds, baseline);
+    fs::remove_all(scratch);
+    return measured ? 0 : 1;
 }

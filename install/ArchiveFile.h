@@ -1,6 +1,6 @@
-// The archive file "vk.zip", written through its descriptor at explicit offsets: nothing
-// is buffered in the process, so an exit during a transfer can neither lose bytes nor
-// write a buffer a second time at the file's end. Closed when the object goes.
+// The archive file "vk.zip", written through its descriptor at explicit offsets, with no
+// stream buffer: an exit during a transfer can never write a buffer a second time at the
+// file's end. Closed when the object goes.
 #pragma once
 
 #include <cstddef>

@@ -49,7 +49,13 @@ ArchiveTransfer::~ArchiveTransfer() {
     curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, nullptr);
 }
 
-std::int64_t ArchiveTransfer::WrittenEnd() const { return m_archive.WritePosition(); }
+std::int64_t ArchiveTransfer::WrittenEnd() const {
+    return m_writer ? m_writer->WrittenEnd() : m_archive.WritePosition();
+}
+
+void ArchiveTransfer::NoteProgress(std::int64_t dlTotal, std::int64_t dlNow, std::int64_t heldBackAt) {
+    m_notice = {dlTotal, dlNow, heldBackAt};
+}
 
 ArchiveTransfer::Outcome ArchiveTransfer::Run() {
     const RunningTransfer running;
@@ -180,9 +186,13 @@ bool ArchiveTransfer::Perform(std::int64_t from) {
     curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, m_nStallSeconds);
     curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, m_nStallSeconds);
 
+    m_notice = Notice();
+    m_writer.emplace(m_archive);
+    m_fileData.m_pWriter = &*m_writer;
     m_result = curl_easy_perform(m_curl);
     m_status = 0;
     curl_easy_getinfo(m_curl, CURLINFO_RESPONSE_CODE, &m_status);
+    FinishWriting();
     // libcurl takes a whole archive answered to a resumed request for done when its size
     // equals the offset; that is no proof the bytes on disk belong to it.
     if (m_result != CURLE_OK || (m_status != 206 && !(m_status == 200 && from == 0))) {
@@ -190,6 +200,21 @@ bool ArchiveTransfer::Perform(std::int64_t from) {
     }
     // An answer cut short of its own range by a closing server is no archive.
     return m_answerEnd < 0 || WrittenEnd() == m_answerEnd;
+}
+
+// Every byte received goes to the file before the answer is judged, also after a stop:
+// the close waits for it, and what the file holds is where the next run resumes.
+void ArchiveTransfer::FinishWriting() {
+    const bool written = m_writer->Finish();
+    m_fileData.m_pWriter = nullptr;
+    m_writer.reset();
+    if (!written && m_result == CURLE_OK) {
+        m_result = CURLE_WRITE_ERROR;
+    }
+    // The last notice counted only what was written by then: now the rest is.
+    if (m_notice.heldBackAt >= 0 && WrittenEnd() > m_notice.heldBackAt) {
+        CGameRemoteConfig::OnDownloadProgress(&m_progressData, m_notice.dlTotal, m_notice.dlNow, 0, 0);
+    }
 }
 
 bool ArchiveTransfer::AcceptBody() {

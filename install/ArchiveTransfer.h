@@ -12,9 +12,11 @@
 #include <curl/curl.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "install/ArchiveWriter.h"
 #include "install/DownloadHeaders.h"
 #include "platform/CurlHandles.h"
 
@@ -25,6 +27,9 @@ class ProgressSink;
 // User data of the write callback (CGameRemoteConfig::OnWriteFileData).
 struct DownloadFileData {
     ArchiveFile* m_pFile = nullptr;
+    // While set, the blocks go through it and are written on its thread; none: each is
+    // written to m_pFile at once.
+    ArchiveWriter* m_pWriter = nullptr;
     // Decides whether an answer's body may reach the file; none: every block is written.
     ArchiveTransfer* m_pTransfer = nullptr;
 };
@@ -69,12 +74,16 @@ public:
     std::int64_t ArchiveTotal() const { return m_archiveTotal > 0 ? m_archiveTotal : 0; }
     // The end of what the file holds of the archive.
     std::int64_t WrittenEnd() const;
+    // For the progress callback: the notice it has just counted; `heldBackAt` is the
+    // written end that held the count back, -1 when nothing did.
+    void NoteProgress(std::int64_t dlTotal, std::int64_t dlNow, std::int64_t heldBackAt);
 
 private:
     Outcome Transfer();
     std::int64_t ChooseResumePoint(std::int64_t* total);
     bool StartFromEmptyFile();
     bool Perform(std::int64_t from);
+    void FinishWriting();
     bool CheckAnswer();
     bool CheckRange();
     bool StoreNewArchive();
@@ -104,4 +113,13 @@ private:
 
     CURLcode m_result = CURLE_OK;
     long m_status = 0;
+
+    // The current request's writer, and the last progress notice of its body.
+    std::optional<ArchiveWriter> m_writer;
+    struct Notice {
+        std::int64_t dlTotal = 0;
+        std::int64_t dlNow = 0;
+        std::int64_t heldBackAt = -1;
+    };
+    Notice m_notice;
 };

@@ -23,6 +23,9 @@ std::size_t CGameRemoteConfig::OnWriteFileData(void* data, std::size_t size, std
     if (fileData->m_pTransfer && !fileData->m_pTransfer->AcceptBody()) {
         return 0;
     }
+    if (fileData->m_pWriter) {
+        return fileData->m_pWriter->Append(data, size * count) ? count : 0;
+    }
     return fileData->m_pFile->Write(data, size * count) ? count : 0;
 }
 
@@ -33,7 +36,7 @@ int CGameRemoteConfig::OnDownloadProgress(void* userData, std::int64_t dlTotal, 
         return 1;
     }
     const auto* progressData = static_cast<const DownloadProgressData*>(userData);
-    const ArchiveTransfer* transfer = progressData ? progressData->m_pTransfer : nullptr;
+    ArchiveTransfer* transfer = progressData ? progressData->m_pTransfer : nullptr;
     // Notices about a connect, a redirect or a rejected answer say nothing about the
     // archive: counted in, they would make a failed resume look like a finished download.
     const bool archiveFlows = !transfer || transfer->BodyAccepted();
@@ -43,8 +46,10 @@ int CGameRemoteConfig::OnDownloadProgress(void* userData, std::int64_t dlTotal, 
     const std::int64_t archiveTotal = transfer ? transfer->ArchiveTotal() : 0;
     std::int64_t downloaded = 0;
     std::int64_t total = 0;
+    bool heldBack = false;
     if (archiveFlows) {
         std::lock_guard counters(g_csDownloadCounters);
+        heldBack = g_resumeOffset + dlNow > writtenEnd;
         g_downloadedSize = std::min(g_resumeOffset + dlNow, writtenEnd);
         // An unknown size keeps the total known so far rather than shrinking it to the offset.
         if (archiveTotal > 0) {
@@ -54,6 +59,9 @@ int CGameRemoteConfig::OnDownloadProgress(void* userData, std::int64_t dlTotal, 
         }
         downloaded = g_downloadedSize;
         total = g_totalSize;
+    }
+    if (archiveFlows && transfer) {
+        transfer->NoteProgress(dlTotal, dlNow, heldBack ? writtenEnd : -1);
     }
     int percent = 0;
     if (archiveFlows && dlTotal != 0 && total != 0) {
