@@ -17,8 +17,8 @@
 #include "platform/Registry.h"
 #include "platform/UrlEscape.h"
 #include "support/LogFile.h"
-#include "support/LoopbackServer.h"
 #include "support/TempDir.h"
+#include "testkit/LoopbackServer.h"
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;

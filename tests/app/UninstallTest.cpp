@@ -20,8 +20,8 @@
 #include "platform/SingleInstanceLock.h"
 #include "support/ChildProcess.h"
 #include "support/LogFile.h"
-#include "support/LoopbackServer.h"
 #include "support/ReportMark.h"
+#include "testkit/LoopbackServer.h"
 
 namespace fs = std::filesystem;
 using namespace platform;

@@ -4,21 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
 #include "platform/ProcessList.h"
 #include "platform/Registry.h"
-
-namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
+#include "testkit/FileBytes.h"
 
 void LauncherFixture::SetUp() {
     // Left over from an earlier test, another server would take this test's launcher.
@@ -86,7 +77,7 @@ std::unique_ptr<ChildRun> LauncherFixture::StartLauncher(const std::vector<std::
 }
 
 std::optional<std::vector<std::string>> LauncherFixture::GameArguments() const {
-    std::istringstream text(ReadFile(m_root.Path() + "/game-arguments.txt"));
+    std::istringstream text(ReadFileBytes(m_root.Path() + "/game-arguments.txt"));
     std::vector<std::string> arguments;
     for (std::string line; std::getline(text, line);) {
         arguments.push_back(line);
@@ -103,12 +94,12 @@ void LauncherFixture::ForgetGameArguments() const {
 }
 
 std::string LauncherFixture::Log(const std::string& appName) const {
-    return ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/" + appName + ".log");
+    return ReadFileBytes(std::string(std::getenv("XDG_STATE_HOME")) + "/" + appName + ".log");
 }
 
 std::string LauncherFixture::Diagnostics() const {
-    return "--- launcher output\n" + ReadFile(m_root.Path() + "/launcher.txt") +
-           "--- server output\n" + ReadFile(m_root.Path() + "/server.txt") + "--- log\n" + Log();
+    return "--- launcher output\n" + ReadFileBytes(m_root.Path() + "/launcher.txt") +
+           "--- server output\n" + ReadFileBytes(m_root.Path() + "/server.txt") + "--- log\n" + Log();
 }
 
 bool LauncherFixture::WaitUntil(const std::function<bool()>& condition,

@@ -11,9 +11,9 @@
 #include "install/CGameRemoteConfig.h"
 #include "install/DownloadStop.h"
 #include "install/InstallState.h"
-#include "support/FileBytes.h"
 #include "support/RecordingWindow.h"
 #include "support/TempDir.h"
+#include "testkit/FileBytes.h"
 
 namespace {
 

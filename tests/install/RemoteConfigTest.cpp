@@ -17,8 +17,8 @@
 #include "install/UpdateSteps.h"
 #include "support/HangingServer.h"
 #include "support/LogFile.h"
-#include "support/LoopbackServer.h"
 #include "support/RecordingWindow.h"
+#include "testkit/LoopbackServer.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "platform/MessageBox.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/gtk/MessageBoxDialog.h"
-#include "support/LoopbackServer.h"
 #include "support/TempDir.h"
+#include "testkit/LoopbackServer.h"
 
 // Last: Xlib's macros (None, Status, Bool) would break the headers above.
 #include <X11/Xlib.h>
