@@ -32,6 +32,7 @@
 #include "Stopwatch.h"
 #include "app/CWebApp.h"
 #include "install/CGameRemoteConfig.h"
+#include "testkit/ArgumentVector.h"
 #include "testkit/ZipWriter.h"
 
 extern char** environ;
@@ -188,11 +189,7 @@ Outcome RunInto(const std::string& folder, const std::vector<std::string>& comma
     fs::create_directories(folder);
     std::vector<std::string> timed{"/usr/bin/time", "-f", "%M %U %S", "-o", peakFile};
     timed.insert(timed.end(), command.begin(), command.end());
-    std::vector<char*> argv;
-    for (const std::string& word : timed) {
-        argv.push_back(const_cast<char*>(word.c_str()));
-    }
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = ArgumentVector(timed);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

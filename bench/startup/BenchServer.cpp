@@ -22,14 +22,14 @@ std::string EntryPage(bool login) {
 BenchServer::BenchServer(int port) : m_base("http://127.0.0.1:" + std::to_string(port)) {
     httplib::Server& server = m_loopback.Server();
     server.Get("/api/tevra/dizidor/pelisand/client_config_pelisand.php",
-                 [this](const httplib::Request&, httplib::Response& res) {
-                     const std::string archive = m_base + "/vk.zip";
-                     res.set_content("EntryUrl=" + EntryUrl() + "\nCustomParameters=bench\n"
-                                     "ClientDownloadUrl=" + archive + "\nClient32DownloadUrl=" + archive +
-                                     "\nClientVersion=" + kVersion +
-                                     "\nClientMiniUpdateVersion=" + kVersion + "\n",
-                                     "text/plain");
-                 });
+               [this](const httplib::Request&, httplib::Response& res) {
+                   const std::string archive = m_base + "/vk.zip";
+                   res.set_content("EntryUrl=" + EntryUrl() + "\nCustomParameters=bench\n"
+                                   "ClientDownloadUrl=" + archive + "\nClient32DownloadUrl=" + archive +
+                                   "\nClientVersion=" + kVersion +
+                                   "\nClientMiniUpdateVersion=" + kVersion + "\n",
+                                   "text/plain");
+               });
     server.Get("/entry.html", [this](const httplib::Request&, httplib::Response& res) {
         std::lock_guard lock(m_mutex);
         res.set_content(EntryPage(m_login), "text/html; charset=utf-8");

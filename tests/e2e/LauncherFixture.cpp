@@ -9,6 +9,7 @@
 
 #include "platform/ProcessList.h"
 #include "platform/Registry.h"
+#include "testkit/AccountFolders.h"
 #include "testkit/FileBytes.h"
 
 void LauncherFixture::SetUp() {
@@ -18,11 +19,8 @@ void LauncherFixture::SetUp() {
     std::filesystem::create_directories(m_root.Path() + "/site");
     std::filesystem::copy_file(VELKAR_E2E_LAUNCHER, LauncherPath());
     const std::string account = AccountFolder();
-    for (const auto& [name, folder] : {std::pair{"HOME", ""}, {"XDG_DATA_HOME", "/.local/share"},
-                                       {"XDG_STATE_HOME", "/.local/state"},
-                                       {"XDG_CONFIG_HOME", "/.config"}, {"XDG_RUNTIME_DIR", "/run"}}) {
-        std::filesystem::create_directories(account + folder);
-        SetEnvironment(name, account + folder);
+    for (const auto& [name, folder] : MakeAccountFolders(account)) {
+        SetEnvironment(name, folder);
     }
     platform::SetRegistryHivePaths(account + "/.local/share/velkar/registry/HKCU.sqlite",
                                    account + "/machine/HKLM.sqlite");
