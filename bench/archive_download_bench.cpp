@@ -11,11 +11,8 @@
 //       earlier launcher, run as `PROGRAM --download DIR URL`
 //   archive_download_bench --download DIR URL    the launcher side alone (used by the above)
 #include <curl/curl.h>
-#include <fcntl.h>
 #include <httplib.h>
 #include <spawn.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,9 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Stopwatch.h"
@@ -33,14 +28,16 @@
 #include "install/ArchiveFile.h"
 #include "install/ArchiveTransfer.h"
 #include "platform/CurlHandles.h"
+#include "testkit/ArchiveFileAnswer.h"
+#include "testkit/ArgumentVector.h"
+#include "testkit/LoopbackServer.h"
+#include "testkit/RandomBytes.h"
 
 extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::size_t kServerChunk = 4 * 1024 * 1024;
 
 int DownloadAlone(const std::string& folder, const std::string& url) {
     theApp.SettleFolders(folder);
@@ -61,57 +58,16 @@ std::string ScratchFolder() {
 }
 
 void WriteRandomFile(const std::string& path, std::size_t size) {
-    std::mt19937_64 random(42);
-    std::vector<std::uint64_t> block(1024 * 1024 / 8);
+    RandomBytes random(42);
+    std::vector<char> block(1024 * 1024);
     FILE* file = std::fopen(path.c_str(), "wbe");
-    for (std::size_t written = 0; written < size; written += block.size() * 8) {
-        for (auto& word : block) {
-            word = random();
-        }
-        std::fwrite(block.data(), 1, std::min(block.size() * 8, size - written), file);
+    for (std::size_t written = 0; written < size; written += block.size()) {
+        const std::size_t length = std::min(block.size(), size - written);
+        random.Fill(block.data(), length);
+        std::fwrite(block.data(), 1, length, file);
     }
     std::fclose(file);
 }
-
-// The archive mapped and written to the socket in large blocks, so the server is not
-// what limits the figures.
-class MappedServer {
-public:
-    explicit MappedServer(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat info {};
-        ::fstat(fd, &info);
-        m_size = static_cast<std::size_t>(info.st_size);
-        m_data = static_cast<const char*>(::mmap(nullptr, m_size, PROT_READ, MAP_SHARED, fd, 0));
-        ::close(fd);
-        m_server.Get("/vk.zip", [this](const httplib::Request&, httplib::Response& response) {
-            response.set_content_provider(m_size, "application/zip",
-                                          [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                              return sink.write(m_data + offset, std::min(length, kServerChunk));
-                                          });
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    ~MappedServer() {
-        m_server.stop();
-        m_thread.join();
-        ::munmap(const_cast<char*>(m_data), m_size);
-    }
-    MappedServer(const MappedServer&) = delete;
-    MappedServer& operator=(const MappedServer&) = delete;
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/vk.zip"; }
-
-private:
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
-    const char* m_data = nullptr;
-    std::size_t m_size = 0;
-};
 
 struct Outcome {
     double seconds = -1;
@@ -124,11 +80,7 @@ struct Outcome {
 Outcome RunTimed(const std::vector<std::string>& command, const std::string& peakFile) {
     std::vector<std::string> timed{"/usr/bin/time", "-f", "%M %U %S", "-o", peakFile};
     timed.insert(timed.end(), command.begin(), command.end());
-    std::vector<char*> argv;
-    for (const std::string& word : timed) {
-        argv.push_back(const_cast<char*>(word.c_str()));
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ArgumentVector(timed);
     const Stopwatch stopwatch;
     pid_t pid = 0;
     Outcome outcome;
@@ -177,17 +129,22 @@ bool Compare(const std::string& scratch, std::size_t mebibytes, int rounds, cons
     const std::string curlFile = scratch + "/curl.zip";
     WriteRandomFile(source, size);
     fs::create_directories(launcherFolder);
-    const MappedServer server(source);
+    // The archive mapped and sent in large blocks, so the server is not what limits the figures.
+    LoopbackServer server;
+    server.Server().Get("/vk.zip", [&source](const httplib::Request&, httplib::Response& response) {
+        AnswerWithArchiveFile(response, source);
+    });
+    const std::string url = server.Start() + "/vk.zip";
 
     std::vector<Contender> contenders;
-    contenders.push_back({"launcher", {fs::read_symlink("/proc/self/exe").string(), "--download", launcherFolder, server.Url()},
+    contenders.push_back({"launcher", {fs::read_symlink("/proc/self/exe").string(), "--download", launcherFolder, url},
                           launcherFolder, {}, {}, {}, false});
     if (!baseline.empty()) {
-        contenders.push_back({"launcher (baseline)", {baseline, "--download", launcherFolder, server.Url()},
+        contenders.push_back({"launcher (baseline)", {baseline, "--download", launcherFolder, url},
                               launcherFolder, {}, {}, {}, false});
     }
-    contenders.push_back({"curl -s -o FILE", {"curl", "-s", "-o", curlFile, server.Url()}, curlFile, {}, {}, {}, false});
-    contenders.push_back({"curl -s -o /dev/null", {"curl", "-s", "-o", "/dev/null", server.Url()}, "", {}, {}, {}, false});
+    contenders.push_back({"curl -s -o FILE", {"curl", "-s", "-o", curlFile, url}, curlFile, {}, {}, {}, false});
+    contenders.push_back({"curl -s -o /dev/null", {"curl", "-s", "-o", "/dev/null", url}, "", {}, {}, {}, false});
 
     std::printf("\narchive download over loopback: %zu MiB into %s, %d rounds\n", mebibytes, scratch.c_str(), rounds);
     std::fflush(stdout);

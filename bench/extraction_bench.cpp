@@ -15,12 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
 #include <fmt/format.h>
 #include <libdeflate.h>
 #include <minizip/unzip.h>
-#include <minizip/zip.h>
 #include <sched.h>
 #include <spawn.h>
 #include <string>
@@ -32,6 +32,8 @@
 #include "Stopwatch.h"
 #include "app/CWebApp.h"
 #include "install/CGameRemoteConfig.h"
+#include "testkit/ArgumentVector.h"
+#include "testkit/ZipWriter.h"
 
 extern char** environ;
 
@@ -137,34 +139,27 @@ bool Generate(const std::string& path, const ArchiveShape& shape) {
     std::printf("generating %s (once) ...\n", path.c_str());
     std::fflush(stdout);
     const std::string partial = path + ".partial";
-    zipFile zip = zipOpen64(partial.c_str(), APPEND_STATUS_CREATE);
-    if (!zip) {
-        return false;
-    }
-    Random random{7};
-    const std::vector<std::uint64_t> sizes = EntrySizes(shape);
-    std::vector<char> data;
-    for (int i = 0; i < shape.entries; ++i) {
-        const std::uint64_t pick = random.Next() % 20;
-        const int kind = pick < 6 ? 0 : pick < 15 ? 1 : 2;
-        const std::string folder = fmt::format("data/pack{:02}/", i % shape.folders);
-        if (i < shape.folders && zipOpenNewFileInZip64(zip, folder.c_str(), nullptr, nullptr, 0, nullptr, 0,
-                                                       nullptr, 0, 0, 0) == ZIP_OK) {
-            zipCloseFileInZip(zip);
+    try {
+        // Level 6, zlib's default.
+        ZipWriter zip(partial, 6);
+        Random random{7};
+        const std::vector<std::uint64_t> sizes = EntrySizes(shape);
+        std::vector<char> data;
+        for (int i = 0; i < shape.entries; ++i) {
+            const std::uint64_t pick = random.Next() % 20;
+            const int kind = pick < 6 ? 0 : pick < 15 ? 1 : 2;
+            const std::string folder = fmt::format("data/pack{:02}/", i % shape.folders);
+            if (i < shape.folders) {
+                zip.Add({folder, "", true, 0});
+            }
+            data.resize(sizes[i]);
+            FillEntry(data, kind, random);
+            const std::string name = fmt::format("{}file{:05}.{}", folder, i, kind == 0 ? "txt" : kind == 1 ? "dll" : "pak");
+            zip.Add({name, std::string(data.begin(), data.end()), false, 0});
         }
-        data.resize(sizes[i]);
-        FillEntry(data, kind, random);
-        const std::string name = fmt::format("{}file{:05}.{}", folder, i, kind == 0 ? "txt" : kind == 1 ? "dll" : "pak");
-        zip_fileinfo info{};
-        if (zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                  Z_DEFAULT_COMPRESSION, 1) != ZIP_OK ||
-            zipWriteInFileInZip(zip, data.data(), static_cast<unsigned>(data.size())) != ZIP_OK ||
-            zipCloseFileInZip(zip) != ZIP_OK) {
-            zipClose(zip, nullptr);
-            return false;
-        }
-    }
-    if (zipClose(zip, nullptr) != ZIP_OK) {
+        zip.Close();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
         return false;
     }
     fs::rename(partial, path);
@@ -194,11 +189,7 @@ Outcome RunInto(const std::string& folder, const std::vector<std::string>& comma
     fs::create_directories(folder);
     std::vector<std::string> timed{"/usr/bin/time", "-f", "%M %U %S", "-o", peakFile};
     timed.insert(timed.end(), command.begin(), command.end());
-    std::vector<char*> argv;
-    for (const std::string& word : timed) {
-        argv.push_back(const_cast<char*>(word.c_str()));
-    }
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = ArgumentVector(timed);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);

@@ -1,7 +1,5 @@
 // Figures of the report path: what a caller pays per report, and how fast the kit
 // delivers to a server on loopback.
-#include <httplib.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -12,21 +10,16 @@
 #include "foundation/WebLogger.h"
 #include "platform/HttpRequestKit.h"
 #include "settings/ServerHostForTests.h"
+#include "testkit/LoopbackServer.h"
 
 int main() {
-    httplib::Server server;
+    LoopbackServer server;
     std::atomic<int> served{0};
-    server.Get(R"(/.*)", [&](const httplib::Request&, httplib::Response& res) {
+    server.Server().Get(R"(/.*)", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content("ok", "text/plain");
         ++served;
     });
-    server.set_tcp_nodelay(true);
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { server.listen_after_bind(); });
-    while (!server.is_running()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    const std::string base = server.Start();
 
     constexpr int kReports = 200;  // within the kit's queue bound, so every report is delivered
     {
@@ -51,14 +44,12 @@ int main() {
     }
     {
         // A server that takes connections and never answers keeps the queue full.
-        httplib::Server hanging;
-        hanging.Get(R"(/.*)", [](const httplib::Request&, httplib::Response&) {
+        LoopbackServer hanging;
+        hanging.Server().Get(R"(/.*)", [](const httplib::Request&, httplib::Response&) {
             std::this_thread::sleep_for(std::chrono::seconds(2));
         });
-        const int hangingPort = hanging.bind_to_any_port("127.0.0.1");
-        std::thread hangingServing([&] { hanging.listen_after_bind(); });
+        const std::string hangingBase = hanging.Start();
         platform::HttpRequestKit kit;
-        const std::string hangingBase = "http://127.0.0.1:" + std::to_string(hangingPort);
         Stopwatch watch;
         int accepted = 0;
         for (int i = 0; i < 100000; ++i) {
@@ -69,9 +60,5 @@ int main() {
         watch.Restart();
         kit.Finish();
         std::printf("HttpRequestKit::Finish with a hanging server: %.0f ms\n", watch.Microseconds() / 1000);
-        hanging.stop();
-        hangingServing.join();
     }
-    server.stop();
-    serving.join();
 }

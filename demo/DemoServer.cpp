@@ -10,21 +10,14 @@
 // \r or \\.
 #include <httplib.h>
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "testkit/ArchiveFileAnswer.h"
+#include "testkit/ListeningSocketOptions.h"
 
 namespace {
 
@@ -89,53 +82,6 @@ void PrintReport(const char* kind, const httplib::Request& req) {
     PrintRecord(kind, {req.params.begin(), req.params.end()});
 }
 
-// The port again at once, though connections of an earlier server on it still wait in
-// TIME_WAIT (httplib sets SO_REUSEPORT alone, which lets a second live server share the
-// port instead); and not left open in processes started from here.
-void ListeningSocketOptions(int socket) {
-    const int yes = 1;
-    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    ::fcntl(socket, F_SETFD, FD_CLOEXEC);
-}
-
-// Streams the archive from disk (ranges are cut by the server), so a large archive
-// costs no memory of its own.
-void ServeArchive(const Options& options, const httplib::Request& req, httplib::Response& res) {
-    struct stat info {};
-    if (::stat(options.archive.c_str(), &info) != 0) {
-        res.status = 404;
-        return;
-    }
-    auto file = std::make_shared<std::ifstream>(options.archive, std::ios::binary);
-    if (!*file) {
-        res.status = 404;
-        return;
-    }
-    PrintRecord("download", {{"range", req.get_header_value("Range")}});
-    res.set_header("ETag", "\"" + std::to_string(info.st_mtime) + "-" +
-                               std::to_string(info.st_size) + "\"");
-    const long long rate = options.rate;
-    res.set_content_provider(
-        static_cast<std::size_t>(info.st_size), "application/zip",
-        [file, rate](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            // A tenth of a second's worth per block when throttled.
-            const std::size_t block =
-                rate > 0 ? std::max<std::size_t>(1, static_cast<std::size_t>(rate / 10)) : 1 << 16;
-            std::vector<char> buffer(std::min(length, block));
-            file->seekg(static_cast<std::streamoff>(offset));
-            file->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-            const auto got = static_cast<std::size_t>(file->gcount());
-            if (got == 0 || !sink.write(buffer.data(), got)) {
-                return false;
-            }
-            if (rate > 0) {
-                std::this_thread::sleep_for(std::chrono::microseconds(
-                    static_cast<long long>(got) * 1000000 / rate));
-            }
-            return true;
-        });
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,7 +117,10 @@ int main(int argc, char** argv) {
 
     server.Get("/download/pelisand/vk-" + options.version + ".zip",
                [&](const httplib::Request& req, httplib::Response& res) {
-                   ServeArchive(options, req, res);
+                   // Printed before the first byte leaves: the body is sent after the handler.
+                   if (AnswerWithArchiveFile(res, options.archive, options.rate)) {
+                       PrintRecord("download", {{"range", req.get_header_value("Range")}});
+                   }
                });
     server.set_mount_point("/", options.site);
 

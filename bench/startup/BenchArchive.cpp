@@ -2,14 +2,14 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
-#include <zip.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <random>
-#include <vector>
+#include <exception>
+#include <memory>
+
+#include "testkit/FileBytes.h"
+#include "testkit/RandomBytes.h"
+#include "testkit/ZipWriter.h"
 
 extern char** environ;
 
@@ -24,31 +24,6 @@ bool Sign(const std::string& game, const std::string& key, const std::string& si
            ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Stored entries: the padding is random, compression would only cost time.
-bool AddEntry(zipFile zip, const std::string& name, unsigned mode, const auto& writeBody) {
-    zip_fileinfo info{};
-    info.external_fa = static_cast<uLong>(mode) << 16;
-    constexpr int kUnix = 3 << 8;
-    if (zipOpenNewFileInZip4_64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0,
-                                -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kUnix, 0,
-                                0) != ZIP_OK) {
-        return false;
-    }
-    const bool written = writeBody([&](const char* data, std::size_t size) {
-        return zipWriteInFileInZip(zip, data, static_cast<unsigned>(size)) == ZIP_OK;
-    });
-    return zipCloseFileInZip(zip) == ZIP_OK && written;
-}
-
-bool AddFile(zipFile zip, const std::string& name, unsigned mode, const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return AddEntry(zip, name, mode, [&](const auto& write) { return write(bytes.data(), bytes.size()); });
-}
-
 }  // namespace
 
 bool WriteBenchArchive(const std::string& zipPath, const std::string& game,
@@ -57,28 +32,19 @@ bool WriteBenchArchive(const std::string& zipPath, const std::string& game,
     if (!Sign(game, signingKey, signature)) {
         return false;
     }
-    zipFile zip = zipOpen64(zipPath.c_str(), APPEND_STATUS_CREATE);
-    if (!zip) {
-        return false;
+    bool ok = true;
+    try {
+        // Stored entries: the padding is random, compression would only cost time.
+        ZipWriter zip(zipPath);
+        zip.Add({"vk/vk.exe", ReadFileBytes(game), true, 0100755});
+        zip.Add({"vk/vk.exe.sig", ReadFileBytes(signature), true, 0100644});
+        auto random = std::make_shared<RandomBytes>(1);
+        zip.AddGenerated({"vk/data.pak", "", true, 0100644}, paddingBytes,
+                         [random](char* out, std::size_t size) { random->Fill(out, size); });
+        zip.Close();
+    } catch (const std::exception&) {
+        ok = false;
     }
-    bool ok = AddFile(zip, "vk/vk.exe", 0100755, game) &&
-              AddFile(zip, "vk/vk.exe.sig", 0100644, signature) &&
-              AddEntry(zip, "vk/data.pak", 0100644, [&](const auto& write) {
-                  std::mt19937_64 random(1);
-                  std::vector<std::uint64_t> block(1 << 17);
-                  for (std::uint64_t left = paddingBytes; left > 0;) {
-                      for (auto& word : block) {
-                          word = random();
-                      }
-                      const std::size_t size = std::min<std::uint64_t>(left, block.size() * 8);
-                      if (!write(reinterpret_cast<const char*>(block.data()), size)) {
-                          return false;
-                      }
-                      left -= size;
-                  }
-                  return true;
-              });
-    ok = zipClose(zip, nullptr) == ZIP_OK && ok;
     std::remove(signature.c_str());
     return ok;
 }

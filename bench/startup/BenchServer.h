@@ -3,15 +3,14 @@
 // an entry page that calls back when it has loaded (and may log in).
 #pragma once
 
-#include <httplib.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "testkit/LoopbackServer.h"
 
 class BenchServer {
 public:
@@ -28,11 +27,8 @@ public:
         std::chrono::steady_clock::time_point since, std::chrono::seconds timeout);
 
 private:
-    void ServeArchive(httplib::Response& res);
-
     std::string m_base;
-    httplib::Server m_server;
-    std::thread m_thread;
+    LoopbackServer m_loopback;
     std::mutex m_mutex;
     std::condition_variable m_loaded;
     std::vector<std::chrono::steady_clock::time_point> m_loadTimes;

@@ -26,6 +26,8 @@
 #include "BenchArchive.h"
 #include "BenchServer.h"
 #include "WindowWatch.h"
+#include "testkit/AccountFolders.h"
+#include "testkit/ArgumentVector.h"
 
 extern char** environ;
 
@@ -41,15 +43,11 @@ class Sandbox {
 public:
     explicit Sandbox(const fs::path& root) : m_root(root) {
         fs::remove_all(m_root);
-        for (const char* folder : {"home/.local/share", "home/.local/state", "home/.config", "run", "games"}) {
-            fs::create_directories(m_root / folder);
-        }
+        fs::create_directories(m_root / "games");
         fs::copy_file(VELKAR_BENCH_LAUNCHER, Launcher());
-        ::setenv("HOME", (m_root / "home").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (m_root / "home/.local/share").c_str(), 1);
-        ::setenv("XDG_STATE_HOME", (m_root / "home/.local/state").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (m_root / "home/.config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", (m_root / "run").c_str(), 1);
+        for (const auto& [name, folder] : MakeAccountFolders((m_root / "home").string())) {
+            ::setenv(name.c_str(), folder.c_str(), 1);
+        }
     }
     ~Sandbox() { fs::remove_all(m_root); }
     std::string Launcher() const { return (m_root / "games/Velkar").string(); }
@@ -59,11 +57,7 @@ private:
 };
 
 pid_t Spawn(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
+    const std::vector<char*> args = ArgumentVector(argv);
     pid_t pid = -1;
     return ::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0 ? pid : -1;
 }

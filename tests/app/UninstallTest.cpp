@@ -21,8 +21,8 @@
 #include "settings/ServerHostForTests.h"
 #include "support/ChildProcess.h"
 #include "support/LogFile.h"
-#include "support/LoopbackServer.h"
 #include "support/ReportMark.h"
+#include "testkit/LoopbackServer.h"
 
 namespace fs = std::filesystem;
 using namespace platform;

@@ -10,13 +10,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "testkit/ArgumentVector.h"
+
 ChildRun::ChildRun(const std::vector<std::string>& argv, const std::string& outputPath,
                    const std::function<void()>& beforeExec) {
-    std::vector<char*> args;
-    for (const std::string& arg : argv) {
-        args.push_back(const_cast<char*>(arg.c_str()));
-    }
-    args.push_back(nullptr);
+    const std::vector<char*> args = ArgumentVector(argv);
     const int output = ::open(outputPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     std::fflush(nullptr);
     const pid_t parent = ::getpid();

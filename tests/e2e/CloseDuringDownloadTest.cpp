@@ -3,8 +3,6 @@
 // holds; the next run resumes from there and installs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +16,7 @@
 
 #include "e2e/LauncherFixture.h"
 #include "e2e/PlayerActions.h"
+#include "testkit/MappedFile.h"
 
 namespace fs = std::filesystem;
 
@@ -30,39 +29,6 @@ constexpr std::uintmax_t kPaddingBytes = 1024u * 1024 * 1024;
 // small enough that most of the fifty closes land before the archive is whole, however
 // fast the machine answers the click.
 constexpr long long kBytesPerSecond = 128ll * 1024 * 1024;
-
-// A whole file mapped read-only, for comparing gigabytes without copying them.
-class MappedFile {
-public:
-    explicit MappedFile(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat info {};
-        if (fd >= 0 && ::fstat(fd, &info) == 0 && info.st_size > 0) {
-            m_size = static_cast<std::size_t>(info.st_size);
-            void* data = ::mmap(nullptr, m_size, PROT_READ, MAP_SHARED, fd, 0);
-            m_data = data == MAP_FAILED ? nullptr : static_cast<const char*>(data);
-        }
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        if (!m_data) {
-            m_size = 0;
-        }
-    }
-    ~MappedFile() {
-        if (m_data) {
-            ::munmap(const_cast<char*>(m_data), m_size);
-        }
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-
-    std::string_view Bytes() const { return {m_data ? m_data : "", m_size}; }
-
-private:
-    const char* m_data = nullptr;
-    std::size_t m_size = 0;
-};
 
 // Success when the file at `path` holds the start of `whole`; else where the two first
 // differ. Read in blocks: a fresh mapping of a gigabyte on every run costs more.
@@ -115,8 +81,10 @@ protected:
 
 TEST_F(CloseDuringDownloadSlow, FiftyClosesMidTransferNeverCorruptTheArchive) {
     StartServer(VELKAR_E2E_HUGE_ARCHIVE, kBytesPerSecond);
-    const MappedFile servedFile(VELKAR_E2E_HUGE_ARCHIVE);
-    const std::string_view served = servedFile.Bytes();
+    // Mapped, for comparing gigabytes without copying them.
+    const auto servedFile = MappedFile::Open(VELKAR_E2E_HUGE_ARCHIVE);
+    ASSERT_TRUE(servedFile);
+    const std::string_view served = servedFile->Bytes();
     ASSERT_GT(served.size(), kPaddingBytes);
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE(testing::Message() << "seed " << seed);

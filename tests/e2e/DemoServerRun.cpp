@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include "testkit/FileBytes.h"
 
 bool LauncherPortAnswers() {
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -44,8 +44,7 @@ DemoServerRun::DemoServerRun(const std::string& archive, const std::string& site
 }
 
 std::string DemoServerRun::Output() const {
-    std::ifstream in(m_outputPath);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadFileBytes(m_outputPath);
 }
 
 namespace {

@@ -4,21 +4,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
 #include "platform/ProcessList.h"
 #include "platform/Registry.h"
-
-namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
+#include "testkit/AccountFolders.h"
+#include "testkit/FileBytes.h"
 
 void LauncherFixture::SetUp() {
     // Left over from an earlier test, another server would take this test's launcher.
@@ -27,11 +19,8 @@ void LauncherFixture::SetUp() {
     std::filesystem::create_directories(m_root.Path() + "/site");
     std::filesystem::copy_file(VELKAR_E2E_LAUNCHER, LauncherPath());
     const std::string account = AccountFolder();
-    for (const auto& [name, folder] : {std::pair{"HOME", ""}, {"XDG_DATA_HOME", "/.local/share"},
-                                       {"XDG_STATE_HOME", "/.local/state"},
-                                       {"XDG_CONFIG_HOME", "/.config"}, {"XDG_RUNTIME_DIR", "/run"}}) {
-        std::filesystem::create_directories(account + folder);
-        SetEnvironment(name, account + folder);
+    for (const auto& [name, folder] : MakeAccountFolders(account)) {
+        SetEnvironment(name, folder);
     }
     platform::SetRegistryHivePaths(account + "/.local/share/velkar/registry/HKCU.sqlite",
                                    account + "/machine/HKLM.sqlite");
@@ -86,7 +75,7 @@ std::unique_ptr<ChildRun> LauncherFixture::StartLauncher(const std::vector<std::
 }
 
 std::optional<std::vector<std::string>> LauncherFixture::GameArguments() const {
-    std::istringstream text(ReadFile(m_root.Path() + "/game-arguments.txt"));
+    std::istringstream text(ReadFileBytes(m_root.Path() + "/game-arguments.txt"));
     std::vector<std::string> arguments;
     for (std::string line; std::getline(text, line);) {
         arguments.push_back(line);
@@ -103,12 +92,12 @@ void LauncherFixture::ForgetGameArguments() const {
 }
 
 std::string LauncherFixture::Log(const std::string& appName) const {
-    return ReadFile(std::string(std::getenv("XDG_STATE_HOME")) + "/" + appName + ".log");
+    return ReadFileBytes(std::string(std::getenv("XDG_STATE_HOME")) + "/" + appName + ".log");
 }
 
 std::string LauncherFixture::Diagnostics() const {
-    return "--- launcher output\n" + ReadFile(m_root.Path() + "/launcher.txt") +
-           "--- server output\n" + ReadFile(m_root.Path() + "/server.txt") + "--- log\n" + Log();
+    return "--- launcher output\n" + ReadFileBytes(m_root.Path() + "/launcher.txt") +
+           "--- server output\n" + ReadFileBytes(m_root.Path() + "/server.txt") + "--- log\n" + Log();
 }
 
 bool LauncherFixture::WaitUntil(const std::function<bool()>& condition,

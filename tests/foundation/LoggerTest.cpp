@@ -14,22 +14,11 @@
 
 #include "app/CWebApp.h"
 #include "foundation/Logger.h"
+#include "support/LogFile.h"
 
 namespace {
 
 std::string LogPath() { return Logger::LogFolder() + "/" + theApp.GetAppName() + ".log"; }
-
-std::string ReadLog() {
-    std::ifstream in(LogPath(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string CloseAndRead() {
-    Logger::GetInstance()->Close();
-    return ReadLog();
-}
 
 const std::string kStamp = R"(\[[A-Z][a-z]{2} [ 123]\d \d{4} \d{2}:\d{2}:\d{2}\])";
 
@@ -38,7 +27,7 @@ const std::string kStamp = R"(\[[A-Z][a-z]{2} [ 123]\d \d{4} \d{2}:\d{2}:\d{2}\]
 TEST(Logger, WritesBothLineFormatsExactly) {
     Logger::GetInstance()->Info("hello", "CWebApp::InitApplication", __FILE__, 42);
     Logger::GetInstance()->Error("broken", "CWebApp::UnInstall", __FILE__, 7);
-    const std::string log = CloseAndRead();
+    const std::string log = CloseAndReadLog();
     EXPECT_TRUE(std::regex_match(
         log, std::regex(kStamp + R"(\[INFO\]\[CWebApp::InitApplication::42\] hello\n)" + kStamp +
                         R"(\[ERROR\]\[CWebApp::UnInstall::7\]\[broken\]\n)")))
@@ -55,7 +44,7 @@ TEST(Logger, MessagesAreValuesNotFormats) {
     for (const auto& [message, ending] : cases) {
         Logger::GetInstance()->Info(message, "F::G", __FILE__, 1);
     }
-    const std::string log = CloseAndRead();
+    const std::string log = CloseAndReadLog();
     std::istringstream lines(log);
     std::string line;
     for (const auto& [message, ending] : cases) {
@@ -77,7 +66,7 @@ TEST(Logger, LinesFromTwoThreadsNeverInterleave) {
     std::thread second(writer, b);
     first.join();
     second.join();
-    std::istringstream lines(CloseAndRead());
+    std::istringstream lines(CloseAndReadLog());
     std::string line;
     int count = 0;
     while (std::getline(lines, line)) {
@@ -92,7 +81,7 @@ TEST(Logger, LinesAfterCloseAreSkipped) {
     Logger::GetInstance()->Close();
     Logger::GetInstance()->Info("after", "F::G", __FILE__, 2);
     Logger::GetInstance()->Close();
-    const std::string log = ReadLog();
+    const std::string log = ReadLogFile();
     EXPECT_NE(log.find("before"), std::string::npos);
     EXPECT_EQ(log.find("after"), std::string::npos);
 }
@@ -112,7 +101,7 @@ TEST(Logger, EachRunStartsWithAnEmptyFile) {
     }
     Logger::GetInstance()->Reopen();
     Logger::GetInstance()->Info("new run", "F::G", __FILE__, 1);
-    const std::string log = CloseAndRead();
+    const std::string log = CloseAndReadLog();
     EXPECT_EQ(log.find("previous run"), std::string::npos);
     EXPECT_NE(log.find("new run"), std::string::npos);
 }
@@ -128,7 +117,7 @@ TEST(Logger, WithoutHomeTheLogLiesBelowThePasswordDatabaseHome) {
 // A launcher killed, or crashed, right after a line keeps that line and every one before.
 TEST(Logger, EveryLineIsOnDiskAsSoonAsItIsLogged) {
     Logger::GetInstance()->Info("parent", "F::G", __FILE__, 1);
-    EXPECT_NE(ReadLog().find("] parent\n"), std::string::npos);
+    EXPECT_NE(ReadLogFile().find("] parent\n"), std::string::npos);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -141,14 +130,14 @@ TEST(Logger, EveryLineIsOnDiskAsSoonAsItIsLogged) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
-    std::istringstream lines(ReadLog());
+    std::istringstream lines(ReadLogFile());
     std::string line;
     int count = 0;
     while (std::getline(lines, line)) {
         ++count;
     }
     EXPECT_EQ(count, 502);
-    EXPECT_TRUE(ReadLog().ends_with("[last words]\n"));
+    EXPECT_TRUE(ReadLogFile().ends_with("[last words]\n"));
 }
 
 // A second launcher opens the same file with truncation: the running one's next line goes
@@ -157,7 +146,7 @@ TEST(Logger, TruncatedByAnotherOpenerTheLogHoldsNoHole) {
     Logger::GetInstance()->Info(std::string(5000, 'o'), "F::G", __FILE__, 1);
     std::ofstream(LogPath(), std::ios::trunc).close();
     Logger::GetInstance()->Info("after the truncation", "F::G", __FILE__, 2);
-    const std::string log = ReadLog();
+    const std::string log = ReadLogFile();
     EXPECT_EQ(log.find('\0'), std::string::npos);
     EXPECT_TRUE(log.starts_with("[")) << log.substr(0, 40);
     EXPECT_TRUE(log.ends_with("] after the truncation\n"));

@@ -5,8 +5,6 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <fmt/format.h>
@@ -18,7 +16,8 @@
 #include "foundation/WebLogger.h"
 #include "settings/ServerHostForTests.h"
 #include "support/HangingServer.h"
-#include "support/LoopbackServer.h"
+#include "support/LogFile.h"
+#include "testkit/LoopbackServer.h"
 
 extern char** environ;
 
@@ -152,19 +151,16 @@ TEST_F(WebLoggerTest, EachReportIsLoggedWithItsFinishedAddress) {
     logger.LogEvent(LOG_EVENT_GAME_START);
     logger.Log("game start");
     Received(2);
-    Logger::GetInstance()->Close();
-    std::ifstream file(Logger::LogFolder() + "/" + theApp.GetAppName() + ".log");
-    std::stringstream log;
-    log << file.rdbuf();
+    const std::string log = CloseAndReadLog();
     const std::string base = m_server.BaseUrl();
-    EXPECT_NE(log.str().find("[WebLogger::LogEvent::"), std::string::npos) << log.str();
-    EXPECT_NE(log.str().find("] " + base + "/api/laucher_info.php?" + kIdentity + "&ac=game_start\n"),
+    EXPECT_NE(log.find("[WebLogger::LogEvent::"), std::string::npos) << log;
+    EXPECT_NE(log.find("] " + base + "/api/laucher_info.php?" + kIdentity + "&ac=game_start\n"),
               std::string::npos)
-        << log.str();
-    EXPECT_NE(log.str().find("[WebLogger::Log::"), std::string::npos) << log.str();
-    EXPECT_NE(log.str().find("] " + base + "/api/laucher_error.php?" + kIdentity + "&error_msg=game%20start\n"),
+        << log;
+    EXPECT_NE(log.find("[WebLogger::Log::"), std::string::npos) << log;
+    EXPECT_NE(log.find("] " + base + "/api/laucher_error.php?" + kIdentity + "&error_msg=game%20start\n"),
               std::string::npos)
-        << log.str();
+        << log;
 }
 
 TEST_F(WebLoggerTest, ReportsStillGoOutOnceTheLogIsClosed) {

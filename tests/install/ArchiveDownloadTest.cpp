@@ -13,10 +13,10 @@
 #include "settings/ServerHostForTests.h"
 #include "support/ArchiveServer.h"
 #include "support/DownloadRun.h"
-#include "support/FileBytes.h"
 #include "support/LogFile.h"
 #include "support/ReportCalls.h"
 #include "support/TestZip.h"
+#include "testkit/FileBytes.h"
 
 namespace fs = std::filesystem;
 
@@ -89,11 +89,11 @@ protected:
 
 TEST_F(ArchiveDownload, DownloadsExtractsAndForgetsTheFinishedArchive) {
     ASSERT_EQ(Download(), 1);
-    EXPECT_EQ(ReadFile(m_client + "/vk/vk.exe"), "game");
+    EXPECT_EQ(ReadFileBytes(m_client + "/vk/vk.exe"), "game");
     EXPECT_FALSE(fs::exists(Archive()));
-    EXPECT_EQ(ReadFile(State()), "offset=0\ntotalSize=0\n");
+    EXPECT_EQ(ReadFileBytes(State()), "offset=0\ntotalSize=0\n");
     CGameRemoteConfig::GetInstance()->SaveDownloadState();
-    EXPECT_EQ(ReadFile(State()), "offset=0\ntotalSize=0\n");
+    EXPECT_EQ(ReadFileBytes(State()), "offset=0\ntotalSize=0\n");
 
     const std::string url = m_server.ArchiveUrl() + "?ditch=pelisand&v=1.2.3.4&again=1.2.3.4";
     EXPECT_EQ(DownloadLines(), (std::vector<std::string>{" OnDownLoad begin", " " + Archive(), " " + url,
@@ -121,19 +121,19 @@ TEST_F(ArchiveDownload, NextVersionAfterAnInstallIsDownloadedAnew) {
     m_server.SetArchive(ReadFileBytes(next), "\"zip2\"");
     g_mapRemoteConfig["ClientVersion"] = "1.2.3.5";
     ASSERT_EQ(Download(), 1);
-    EXPECT_EQ(ReadFile(m_client + "/vk/vk.exe"), "game 2");
+    EXPECT_EQ(ReadFileBytes(m_client + "/vk/vk.exe"), "game 2");
     EXPECT_EQ(m_server.ArchiveRequests().back().range, "");
 }
 
 TEST_F(ArchiveDownload, CompleteArchiveFromAnEarlierRunGoesStraightToTheInstall) {
-    WriteFile(Archive(), m_zip);
+    WriteFileBytes(Archive(), m_zip);
     const std::string url = m_server.ArchiveUrl() + "?ditch=pelisand&v=1.2.3.4&again=1.2.3.4";
-    WriteFile(State(), FormatResumeState(static_cast<std::int64_t>(m_zip.size()),
+    WriteFileBytes(State(), FormatResumeState(static_cast<std::int64_t>(m_zip.size()),
                                          static_cast<std::int64_t>(m_zip.size()), HashDownloadUrl(url), "\"zip1\""));
     BeginLauncherRun();
     ASSERT_EQ(Download(), 1);
     EXPECT_TRUE(m_server.ArchiveRequests().empty());
-    EXPECT_EQ(ReadFile(m_client + "/readme.txt"), "hello");
+    EXPECT_EQ(ReadFileBytes(m_client + "/readme.txt"), "hello");
     const std::vector<std::string> lines = DownloadLines();
     EXPECT_EQ(lines.size(), 3u);
     EXPECT_FALSE(Contains(lines, " download is finish"));
@@ -142,7 +142,7 @@ TEST_F(ArchiveDownload, CompleteArchiveFromAnEarlierRunGoesStraightToTheInstall)
 TEST_F(ArchiveDownload, FailedTransferReportsAndKeepsNothingOfTheAnswer) {
     m_server.SetErrorStatus(404, "<html>gone</html>");
     EXPECT_EQ(Download(), 0);
-    EXPECT_EQ(ReadFile(Archive()), "");
+    EXPECT_EQ(ReadFileBytes(Archive()), "");
     const std::vector<ProgressRequest> reports = TakeReports();
     ASSERT_GE(reports.size(), 2u);
     EXPECT_EQ(std::vector<ProgressRequest>(reports.end() - 2, reports.end()), kFailureReport);
@@ -165,8 +165,8 @@ TEST_F(ArchiveDownload, ArchiveThatFailsToExtractIsFetchedAgainOnTheNextRun) {
         BeginLauncherRun();
         m_server.SetArchive(bad, "\"zip1\"");
         if (badOnDisk) {
-            WriteFile(Archive(), bad);
-            WriteFile(State(), FormatResumeState(static_cast<std::int64_t>(bad.size()),
+            WriteFileBytes(Archive(), bad);
+            WriteFileBytes(State(), FormatResumeState(static_cast<std::int64_t>(bad.size()),
                                                  static_cast<std::int64_t>(bad.size()), HashDownloadUrl(url),
                                                  "\"zip1\""));
             BeginLauncherRun();
@@ -176,13 +176,13 @@ TEST_F(ArchiveDownload, ArchiveThatFailsToExtractIsFetchedAgainOnTheNextRun) {
         EXPECT_EQ(m_server.ArchiveRequests().size(), requestsBefore + (badOnDisk ? 0 : 1));
         EXPECT_FALSE(fs::exists(Archive()));
         CGameRemoteConfig::GetInstance()->SaveDownloadState();
-        EXPECT_EQ(ReadFile(State()), "offset=0\ntotalSize=0\n");
+        EXPECT_EQ(ReadFileBytes(State()), "offset=0\ntotalSize=0\n");
 
         BeginLauncherRun();
         m_server.SetArchive(m_zip, "\"zip1\"");
         ASSERT_EQ(Download(), 1);
         EXPECT_EQ(m_server.ArchiveRequests().back().range, "");
-        EXPECT_EQ(ReadFile(m_client + "/vk/vk.exe"), "game");
+        EXPECT_EQ(ReadFileBytes(m_client + "/vk/vk.exe"), "game");
         fs::remove_all(m_client + "/vk");
     }
 }

@@ -25,8 +25,8 @@ TEST_F(ArchiveExtraction, ReportsEveryEntryInOrderWithItsPercent) {
     WriteTestZip(m_archive, {{"data/", ""}, {"data/a.bin", "alpha"}, {"readme.txt", "read me"}});
     ASSERT_EQ(Extract(), 1);
 
-    EXPECT_EQ(ReadFile(m_client + "/data/a.bin"), "alpha");
-    EXPECT_EQ(ReadFile(m_client + "/readme.txt"), "read me");
+    EXPECT_EQ(ReadFileBytes(m_client + "/data/a.bin"), "alpha");
+    EXPECT_EQ(ReadFileBytes(m_client + "/readme.txt"), "read me");
     EXPECT_EQ(TakeReports(), (std::vector<ProgressRequest>{
                                  UpdateProgressRequest{"", "1/3", 33, 0}, kShowProgressTexts,
                                  UpdateProgressRequest{"", "2/3", 66, 0}, kShowProgressTexts,
@@ -48,10 +48,10 @@ TEST_F(ArchiveExtraction, ReportsEveryEntryInOrderWithItsPercent) {
 TEST_F(ArchiveExtraction, EmptyArchiveSucceedsWithoutProgress) {
     WriteTestZip(m_archive, {});
     EXPECT_EQ(Extract(), 1);
-    WriteFile(m_archive, "stub" + ReadFile(m_archive));
+    WriteFileBytes(m_archive, "stub" + ReadFileBytes(m_archive));
     EXPECT_EQ(Extract(), 1);
     EXPECT_TRUE(TakeReports().empty());
-    WriteFile(m_archive, "");
+    WriteFileBytes(m_archive, "");
     EXPECT_EQ(Extract(), 0);
     EXPECT_TRUE(ListTree(m_client).empty());
     const std::string log = CloseAndReadLog();
@@ -62,7 +62,7 @@ TEST_F(ArchiveExtraction, EmptyArchiveSucceedsWithoutProgress) {
 // Entries are written in parallel; what lands on disk and the order of the reports
 // must not show it.
 TEST_F(ArchiveExtraction, ManyEntriesOfMixedSizesArriveWholeAndReportInOrder) {
-    std::vector<TestZipEntry> entries;
+    std::vector<ZipEntry> entries;
     for (unsigned i = 0; i < 300; ++i) {
         const std::string folder = "set" + std::to_string(i % 7) + "/";
         if (i < 7) {
@@ -79,9 +79,9 @@ TEST_F(ArchiveExtraction, ManyEntriesOfMixedSizesArriveWholeAndReportInOrder) {
         expectedCounts.push_back(std::to_string(k) + "/" + std::to_string(entries.size()));
     }
     EXPECT_EQ(ExtractionCounts(TakeReports()), expectedCounts);
-    for (const TestZipEntry& entry : entries) {
+    for (const ZipEntry& entry : entries) {
         if (!entry.name.ends_with('/')) {
-            ASSERT_EQ(ReadFile(m_client + "/" + entry.name), entry.data) << entry.name;
+            ASSERT_EQ(ReadFileBytes(m_client + "/" + entry.name), entry.data) << entry.name;
         }
     }
 }
@@ -127,7 +127,7 @@ TEST_F(ArchiveExtraction, EntryNamesAreRefusedOrPlacedBeneathTheClientFolder) {
         std::vector<std::string> expected = {"first.txt"};
         if (test.extracted) {
             expected.push_back("last.txt");
-            EXPECT_EQ(ReadFile(m_client + "/" + written), "payload");
+            EXPECT_EQ(ReadFileBytes(m_client + "/" + written), "payload");
         }
         std::vector<std::string> files;
         for (const std::string& path : ListTree(m_client)) {
@@ -156,7 +156,7 @@ TEST_F(ArchiveExtraction, NulBytesInANameAreReadAsSpaces) {
     ASSERT_EQ(PatchTestFile(m_archive, "@", std::string(1, '\0')), 4);
     EXPECT_EQ(Extract(), 0);
     EXPECT_EQ(ListTree(m_client), (std::vector<std::string>{"evil .txt", "first.txt"}));
-    EXPECT_EQ(ReadFile(m_client + "/evil .txt"), "payload");
+    EXPECT_EQ(ReadFileBytes(m_client + "/evil .txt"), "payload");
     EXPECT_TRUE(ListTree(m_outside).empty());
 }
 
@@ -182,7 +182,7 @@ TEST_F(ArchiveExtraction, UnixEntriesKeepTheirExecuteBitOnly) {
 }
 
 TEST_F(ArchiveExtraction, LinksAlreadyInTheClientFolderCannotLeadOutside) {
-    WriteFile(m_outside + "/target.txt", "keep");
+    WriteFileBytes(m_outside + "/target.txt", "keep");
     fs::create_directory_symlink(m_outside, m_client + "/absolute");
     fs::create_directory_symlink("../../outside", m_client + "/relative");
     fs::create_symlink(m_outside + "/target.txt", m_client + "/file.txt");
@@ -203,31 +203,31 @@ TEST_F(ArchiveExtraction, LinksAlreadyInTheClientFolderCannotLeadOutside) {
         EXPECT_EQ(Extract(), extracted ? 1 : 0);
     }
     EXPECT_EQ(ListTree(m_outside), std::vector<std::string>{"target.txt"});
-    EXPECT_EQ(ReadFile(m_outside + "/target.txt"), "keep");
-    EXPECT_EQ(ReadFile(m_client + "/real/x.txt"), "payload");
+    EXPECT_EQ(ReadFileBytes(m_outside + "/target.txt"), "keep");
+    EXPECT_EQ(ReadFileBytes(m_client + "/real/x.txt"), "payload");
     EXPECT_FALSE(fs::is_symlink(m_client + "/file.txt"));
-    EXPECT_EQ(ReadFile(m_client + "/file.txt"), "payload");
+    EXPECT_EQ(ReadFileBytes(m_client + "/file.txt"), "payload");
 }
 
 TEST_F(ArchiveExtraction, FilesWithoutFolderEntriesGetTheirFolders) {
     WriteTestZip(m_archive, {{"deep/er/still/file.bin", "x"}, {"deep/other.bin", "y"}, {"a/b/", ""}});
     ASSERT_EQ(Extract(), 1);
-    EXPECT_EQ(ReadFile(m_client + "/deep/er/still/file.bin"), "x");
-    EXPECT_EQ(ReadFile(m_client + "/deep/other.bin"), "y");
+    EXPECT_EQ(ReadFileBytes(m_client + "/deep/er/still/file.bin"), "x");
+    EXPECT_EQ(ReadFileBytes(m_client + "/deep/other.bin"), "y");
     EXPECT_TRUE(fs::is_directory(m_client + "/a/b"));
 }
 
 TEST_F(ArchiveExtraction, ExistingFilesAreReplacedAndExistingFoldersKept) {
-    WriteFile(m_client + "/old.txt", "a much longer older content");
-    WriteFile(m_client + "/emptied.txt", "was here");
+    WriteFileBytes(m_client + "/old.txt", "a much longer older content");
+    WriteFileBytes(m_client + "/emptied.txt", "was here");
     fs::create_directories(m_client + "/data/keep");
-    WriteFile(m_client + "/data/keep/untouched.txt", "mine");
+    WriteFileBytes(m_client + "/data/keep/untouched.txt", "mine");
     WriteTestZip(m_archive, {{"data/", ""}, {"old.txt", "new"}, {"emptied.txt", ""}});
     ASSERT_EQ(Extract(), 1);
-    EXPECT_EQ(ReadFile(m_client + "/old.txt"), "new");
+    EXPECT_EQ(ReadFileBytes(m_client + "/old.txt"), "new");
     EXPECT_TRUE(fs::exists(m_client + "/emptied.txt"));
     EXPECT_EQ(fs::file_size(m_client + "/emptied.txt"), 0u);
-    EXPECT_EQ(ReadFile(m_client + "/data/keep/untouched.txt"), "mine");
+    EXPECT_EQ(ReadFileBytes(m_client + "/data/keep/untouched.txt"), "mine");
 }
 
 // Parallel writing must leave what one entry after the other leaves.
@@ -236,26 +236,26 @@ TEST_F(ArchiveExtraction, LaterEntriesOfTheSamePathWin) {
                              {"./dup.bin", SampleData(1000, 2)}, {"x//y.bin", SampleData(3u << 20, 3)},
                              {"x/y.bin", "second"}});
     EXPECT_EQ(Extract(), 0);  // the ".." name ends the run
-    EXPECT_EQ(ReadFile(m_client + "/dup.bin"), SampleData(4u << 20, 1));
+    EXPECT_EQ(ReadFileBytes(m_client + "/dup.bin"), SampleData(4u << 20, 1));
 
     ResetClient();
     WriteTestZip(m_archive, {{"dup.bin", SampleData(4u << 20, 1)}, {"./dup.bin", SampleData(1000, 2)},
                              {"x//y.bin", SampleData(3u << 20, 3)}, {"x/y.bin", "second"}});
     ASSERT_EQ(Extract(), 1);
-    EXPECT_EQ(ReadFile(m_client + "/dup.bin"), SampleData(1000, 2));
-    EXPECT_EQ(ReadFile(m_client + "/x/y.bin"), "second");
+    EXPECT_EQ(ReadFileBytes(m_client + "/dup.bin"), SampleData(1000, 2));
+    EXPECT_EQ(ReadFileBytes(m_client + "/x/y.bin"), "second");
 }
 
 TEST_F(ArchiveExtraction, AFileWhereAFolderIsNeededFailsAsItWouldInOrder) {
     WriteTestZip(m_archive, {{"a", SampleData(2u << 20, 4)}, {"a/b.txt", "b"}});
     EXPECT_EQ(Extract(), 0);
-    EXPECT_EQ(ReadFile(m_client + "/a"), SampleData(2u << 20, 4));
+    EXPECT_EQ(ReadFileBytes(m_client + "/a"), SampleData(2u << 20, 4));
     EXPECT_EQ(ExtractionCounts(TakeReports()), std::vector<std::string>{"1/2"});
 
     ResetClient();
     WriteTestZip(m_archive, {{"c/d.txt", SampleData(2u << 20, 5)}, {"c", "c"}});
     EXPECT_EQ(Extract(), 0);
-    EXPECT_EQ(ReadFile(m_client + "/c/d.txt"), SampleData(2u << 20, 5));
+    EXPECT_EQ(ReadFileBytes(m_client + "/c/d.txt"), SampleData(2u << 20, 5));
     EXPECT_EQ(ExtractionCounts(TakeReports()), std::vector<std::string>{"1/2"});
 }
 
@@ -264,7 +264,7 @@ TEST_F(ArchiveExtraction, DamagedDataFailsAndKeepsTheEntriesBeforeIt) {
     WriteTestZip(m_archive, {{"one.txt", "1"}, {"two.txt", "hello damaged world", true}, {"three.txt", "3"}});
     ASSERT_EQ(PatchTestFile(m_archive, "damaged", "DAMAGED"), 1);
     EXPECT_EQ(Extract(), 0);
-    EXPECT_EQ(ReadFile(m_client + "/one.txt"), "1");
+    EXPECT_EQ(ReadFileBytes(m_client + "/one.txt"), "1");
     EXPECT_EQ(ExtractionCounts(TakeReports()), std::vector<std::string>{"1/3"});
 }
 
@@ -279,7 +279,7 @@ TEST_F(ArchiveExtraction, BrokenDeflateStreamFails) {
 TEST_F(ArchiveExtraction, DataShorterThanDeclaredFails) {
     const std::string data = SampleData(5000, 7);
     WriteTestZip(m_archive, {{"short.bin", data}});
-    const std::string archive = ReadFile(m_archive);
+    const std::string archive = ReadFileBytes(m_archive);
     const std::size_t central = archive.find("PK\x01\x02");
     ASSERT_NE(central, std::string::npos);
     const std::string declared("\x88\x13\x00\x01", 4);  // 5000 + 16 MiB
@@ -292,7 +292,7 @@ TEST_F(ArchiveExtraction, ArchivesThatCannotBeOpenedLogTheirError) {
     WriteTestZip(m_archive, {{"a.txt", SampleData(100000, 8)}, {"b.txt", SampleData(100000, 9)}});
     fs::resize_file(m_archive, fs::file_size(m_archive) * 6 / 10);
     EXPECT_EQ(Extract(), 0);
-    WriteFile(m_archive, "this is not a zip archive at all");
+    WriteFileBytes(m_archive, "this is not a zip archive at all");
     EXPECT_EQ(Extract(), 0);
     fs::remove(m_archive);
     EXPECT_EQ(Extract(), 0);
@@ -322,14 +322,14 @@ TEST_F(ArchiveExtraction, ShortWriteFails) {
     const int result = Extract();
     ::setrlimit(RLIMIT_FSIZE, &original);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(ReadFile(m_client + "/fits.bin"), SampleData(1000, 10));
+    EXPECT_EQ(ReadFileBytes(m_client + "/fits.bin"), SampleData(1000, 10));
     EXPECT_EQ(ExtractionCounts(TakeReports()), std::vector<std::string>{"1/2"});
 }
 
 // Written entries wait for their turn as open files: a low limit of descriptors makes
 // them wait in fewer numbers, never fail.
 TEST_F(ArchiveExtraction, LowDescriptorLimitStillExtractsManyEntries) {
-    std::vector<TestZipEntry> entries = {{"first.bin", SampleData(4u << 20, 80)}};
+    std::vector<ZipEntry> entries = {{"first.bin", SampleData(4u << 20, 80)}};
     for (unsigned i = 0; i < 600; ++i) {
         entries.push_back({"small" + std::to_string(i) + ".txt", std::to_string(i)});
     }
@@ -343,13 +343,13 @@ TEST_F(ArchiveExtraction, LowDescriptorLimitStillExtractsManyEntries) {
     ::setrlimit(RLIMIT_NOFILE, &original);
     ASSERT_EQ(result, 1);
     EXPECT_EQ(ExtractionCounts(TakeReports()).size(), entries.size());
-    EXPECT_EQ(ReadFile(m_client + "/small599.txt"), "599");
+    EXPECT_EQ(ReadFileBytes(m_client + "/small599.txt"), "599");
 }
 
 // Entries are written without a name until their turn: none of them, whatever it is
 // called, can meet a file the extraction makes for another.
 TEST_F(ArchiveExtraction, EntriesNamedLikeTemporaryFilesArriveWhole) {
-    std::vector<TestZipEntry> entries;
+    std::vector<ZipEntry> entries;
     for (unsigned i = 1; i <= 12; ++i) {
         const std::string name = i % 3 == 0 ? "data/.velkar-" + std::to_string(i) + ".part"
                                             : ".velkar-" + std::to_string(i) + ".part";
@@ -360,10 +360,10 @@ TEST_F(ArchiveExtraction, EntriesNamedLikeTemporaryFilesArriveWhole) {
     WriteTestZip(m_archive, entries);
     ASSERT_EQ(Extract(), 1);
     std::vector<std::string> expected;
-    for (const TestZipEntry& entry : entries) {
+    for (const ZipEntry& entry : entries) {
         expected.push_back(entry.name.ends_with('/') ? entry.name.substr(0, entry.name.size() - 1) : entry.name);
         if (!entry.name.ends_with('/')) {
-            EXPECT_EQ(ReadFile(m_client + "/" + entry.name), entry.data) << entry.name;
+            EXPECT_EQ(ReadFileBytes(m_client + "/" + entry.name), entry.data) << entry.name;
         }
     }
     std::sort(expected.begin(), expected.end());
@@ -375,7 +375,7 @@ TEST_F(ArchiveExtraction, KilledRunLeavesOnlyNamesOfTheArchive) {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the thread sanitizer cannot run the extraction's threads in a forked child";
 #endif
-    std::vector<TestZipEntry> entries;
+    std::vector<ZipEntry> entries;
     for (unsigned i = 0; i < 64; ++i) {
         entries.push_back({"part" + std::to_string(i) + ".bin", std::string(4u << 20, static_cast<char>(i)), true});
     }
@@ -393,7 +393,7 @@ TEST_F(ArchiveExtraction, KilledRunLeavesOnlyNamesOfTheArchive) {
     EXPECT_LT(left.size(), entries.size());
     for (const std::string& name : left) {
         EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
-                                [&](const TestZipEntry& entry) { return entry.name == name; }))
+                                [&](const ZipEntry& entry) { return entry.name == name; }))
             << name;
     }
 }

@@ -23,12 +23,12 @@ protected:
 
     // Runs a Python script that gets the archive's path as its argument.
     bool RunPython(const std::string& script) {
-        WriteFile(m_root.Path() + "/make.py", script);
+        WriteFileBytes(m_root.Path() + "/make.py", script);
         return Run("python3 make.py game.zip");
     }
 
     // Where the end record starts.
-    std::size_t EndRecord() { return ReadFile(m_archive).rfind("PK\x05\x06"); }
+    std::size_t EndRecord() { return ReadFileBytes(m_archive).rfind("PK\x05\x06"); }
 
     // The ERROR lines of the log.
     static std::vector<std::string> Errors(const std::string& log) {
@@ -57,21 +57,21 @@ TEST_F(ArchiveFormats, ArchivesOfCommonToolsInstall) {
         {"bsdtar to a pipe", "bsdtar --format zip -cf - first.txt later | cat > game.zip", false},
     };
     const std::string data = SampleData(150000, 21);
-    WriteFile(m_root.Path() + "/first.txt", "one");
+    WriteFileBytes(m_root.Path() + "/first.txt", "one");
     fs::create_directories(m_root.Path() + "/later");
-    WriteFile(m_root.Path() + "/later/second.bin", data);
+    WriteFileBytes(m_root.Path() + "/later/second.bin", data);
     for (const ToolCase& test : cases) {
         SCOPED_TRACE(test.what);
         ResetClient();
         fs::remove(m_archive);
         ASSERT_TRUE(Run(test.command));
         if (test.zip64) {
-            EXPECT_NE(ReadFile(m_archive).find("PK\x06\x06"), std::string::npos);
+            EXPECT_NE(ReadFileBytes(m_archive).find("PK\x06\x06"), std::string::npos);
         }
 
         ASSERT_EQ(Extract(), 1);
-        EXPECT_EQ(ReadFile(m_client + "/first.txt"), "one");
-        EXPECT_EQ(ReadFile(m_client + "/later/second.bin"), data);
+        EXPECT_EQ(ReadFileBytes(m_client + "/first.txt"), "one");
+        EXPECT_EQ(ReadFileBytes(m_client + "/later/second.bin"), data);
         EXPECT_EQ(ExtractionCounts(TakeReports()), (std::vector<std::string>{"1/3", "2/3", "3/3"}));
     }
 }
@@ -89,7 +89,7 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     const std::size_t end = EndRecord();
     ASSERT_NE(end, std::string::npos);
     PatchAt(end + 8, std::string(12, '\xff'));  // entry counts, directory size and offset
-    const std::string archive = ReadFile(m_archive);
+    const std::string archive = ReadFileBytes(m_archive);
     ASSERT_NE(archive.find("PK\x06\x06"), std::string::npos);
     // The central header's offset field, just before the name.
     ASSERT_NE(archive.find("\xff\xff\xff\xff" "later/second.bin"), std::string::npos);
@@ -99,8 +99,8 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     for (int i = 0; i < 50; ++i) {
         first += "one ";
     }
-    EXPECT_EQ(ReadFile(m_client + "/first.txt"), first);
-    EXPECT_EQ(ReadFile(m_client + "/later/second.bin"), std::string(100000, 'x'));
+    EXPECT_EQ(ReadFileBytes(m_client + "/first.txt"), first);
+    EXPECT_EQ(ReadFileBytes(m_client + "/later/second.bin"), std::string(100000, 'x'));
     EXPECT_EQ(ExtractionCounts(TakeReports()).size(), 3u);
 }
 
@@ -120,7 +120,7 @@ TEST_F(ArchiveFormats, EntriesInEveryDecodableMethodInstallAndOthersFail) {
         {"lzma", "ZIP_LZMA", ZIP_CM_LZMA},
     };
     const std::string data = SampleData(70000, 22);
-    WriteFile(m_root.Path() + "/data.bin", data);
+    WriteFileBytes(m_root.Path() + "/data.bin", data);
     for (const MethodCase& test : cases) {
         SCOPED_TRACE(test.what);
         ResetClient();
@@ -134,10 +134,10 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
         const bool decodable = zip_compression_method_supported(test.method, 0) != 0;
         EXPECT_TRUE(decodable || test.method == ZIP_CM_LZMA) << "libzip decodes no " << test.what;
         EXPECT_EQ(Extract(), decodable ? 1 : 0);
-        EXPECT_EQ(ReadFile(m_client + "/first.txt"), "one");
+        EXPECT_EQ(ReadFileBytes(m_client + "/first.txt"), "one");
         if (decodable) {
-            EXPECT_EQ(ReadFile(m_client + "/packed.bin"), data);
-            EXPECT_EQ(ReadFile(m_client + "/last.txt"), "three");
+            EXPECT_EQ(ReadFileBytes(m_client + "/packed.bin"), data);
+            EXPECT_EQ(ReadFileBytes(m_client + "/last.txt"), "three");
         } else {
             EXPECT_EQ(ListTree(m_client), std::vector<std::string>{"first.txt"});
             EXPECT_EQ(ExtractionCounts(TakeReports()), std::vector<std::string>{"1/3"});
@@ -149,7 +149,7 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
 // decode (98, PPMd): were it copied through raw, it would pass for extracted.
 TEST_F(ArchiveFormats, UnknownMethodFailsWithAnErrorLine) {
     WriteTestZip(m_archive, {{"first.txt", "one", true}, {"odd.bin", "raw bytes", true}, {"last.txt", "3"}});
-    const std::string archive = ReadFile(m_archive);
+    const std::string archive = ReadFileBytes(m_archive);
     const std::size_t local = archive.find("PK\x03\x04", 4);
     const std::size_t central = archive.find("PK\x01\x02", archive.find("PK\x01\x02") + 4);
     ASSERT_NE(local, std::string::npos);
@@ -165,8 +165,8 @@ TEST_F(ArchiveFormats, UnknownMethodFailsWithAnErrorLine) {
 }
 
 TEST_F(ArchiveFormats, EncryptedEntryFailsWithAnErrorLine) {
-    WriteFile(m_root.Path() + "/plain.txt", "open");
-    WriteFile(m_root.Path() + "/secret.txt", "hidden");
+    WriteFileBytes(m_root.Path() + "/plain.txt", "open");
+    WriteFileBytes(m_root.Path() + "/secret.txt", "hidden");
     ASSERT_TRUE(Run("zip -q game.zip plain.txt && zip -q -P password game.zip secret.txt"));
 
     EXPECT_EQ(Extract(), 0);
@@ -180,7 +180,7 @@ TEST_F(ArchiveFormats, EncryptedEntryFailsWithAnErrorLine) {
 // file, is no archive: never an extraction of nothing.
 TEST_F(ArchiveFormats, CutOrMisplacedDirectoryIsNoArchive) {
     WriteTestZip(m_archive, {{"a.txt", SampleData(3000, 23)}, {"b.txt", SampleData(3000, 24)}});
-    const std::string whole = ReadFile(m_archive);
+    const std::string whole = ReadFileBytes(m_archive);
     const std::size_t end = whole.rfind("PK\x05\x06");
     ASSERT_EQ(end + 22, whole.size());
     const auto withField = [&](std::size_t at, std::string_view bytes) {
@@ -197,7 +197,7 @@ TEST_F(ArchiveFormats, CutOrMisplacedDirectoryIsNoArchive) {
     cases.emplace_back("more entries than the directory holds", withField(8, "\x03\x00\x03\x00"sv));
     for (const auto& [what, bytes] : cases) {
         SCOPED_TRACE(what);
-        WriteFile(m_archive, bytes);
+        WriteFileBytes(m_archive, bytes);
         EXPECT_EQ(Extract(), 0);
     }
     EXPECT_TRUE(ListTree(m_client).empty());

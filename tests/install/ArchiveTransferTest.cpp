@@ -10,9 +10,10 @@
 #include "install/ResumeState.h"
 #include "support/ArchiveServer.h"
 #include "support/DownloadRun.h"
-#include "support/FileBytes.h"
 #include "support/LogFile.h"
+#include "support/SameBytes.h"
 #include "support/TempDir.h"
+#include "testkit/FileBytes.h"
 
 namespace {
 

@@ -23,9 +23,9 @@ class CentralDirectoryPlaces : public ArchiveExtraction {
 protected:
     void SetUp() override {
         ArchiveExtraction::SetUp();
-        WriteFile(m_root.Path() + "/first.txt", "one");
+        WriteFileBytes(m_root.Path() + "/first.txt", "one");
         fs::create_directories(m_root.Path() + "/later");
-        WriteFile(m_root.Path() + "/later/second.bin", SampleData(150000, 31));
+        WriteFileBytes(m_root.Path() + "/later/second.bin", SampleData(150000, 31));
     }
 
     bool Run(const std::string& command) {

@@ -11,10 +11,10 @@
 #include "install/CGameRemoteConfig.h"
 #include "install/DownloadStop.h"
 #include "install/InstallState.h"
-#include "support/FileBytes.h"
 #include "support/RecordingWindow.h"
 #include "support/ReportCalls.h"
 #include "support/TempDir.h"
+#include "testkit/FileBytes.h"
 
 namespace {
 

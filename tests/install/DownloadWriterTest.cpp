@@ -10,16 +10,18 @@
 
 #include "InstallFixture.h"
 #include "app/CWebApp.h"
-#include "foundation/EndpointAddress.h"
 #include "install/ArchiveFile.h"
 #include "install/ArchiveWriter.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/DownloadStop.h"
 #include "install/InstallState.h"
+#include "settings/ServerHostForTests.h"
 #include "support/ArchiveServer.h"
 #include "support/DownloadRun.h"
-#include "support/FileBytes.h"
+#include "support/SameBytes.h"
+#include "testkit/FileBytes.h"
 #include "support/LogFile.h"
+#include "support/ReportCalls.h"
 #include "support/TempDir.h"
 #include "support/TestZip.h"
 
@@ -167,10 +169,10 @@ TEST_F(DownloadWriter, FullDiskMidWayFailsTheDownloadAndTheNextRunResumes) {
     EXPECT_GE(saved, 0);
     EXPECT_LE(saved, static_cast<std::int64_t>(onDisk.size()));
 
-    const std::vector<std::string> reports = TakeReports();
+    const std::vector<ProgressRequest> reports = TakeReports();
     ASSERT_GE(reports.size(), 2u);
-    EXPECT_EQ(std::vector<std::string>(reports.end() - 2, reports.end()),
-              (std::vector<std::string>{"UpdateProgress(更新失败,请检查网络||0|0)", "ShowControls(0|5|0|0)"}));
+    EXPECT_EQ(std::vector<ProgressRequest>(reports.end() - 2, reports.end()),
+              FailureCalls("更新失败,请检查网络"));
     const std::string log = CloseAndReadLog();
     const std::size_t error = log.find("] download is error!\n");
     ASSERT_NE(error, std::string::npos) << log;
@@ -179,7 +181,7 @@ TEST_F(DownloadWriter, FullDiskMidWayFailsTheDownloadAndTheNextRunResumes) {
     BeginLauncherRun();
     ASSERT_EQ(Download(), 1);
     EXPECT_EQ(m_server.ArchiveRequests().back().range, "bytes=" + std::to_string(onDisk.size()) + "-");
-    EXPECT_TRUE(SameBytes(ReadFile(m_client + "/vk/vk.exe"), MakeArchiveBytes(6 * kBlock + 777, 8)));
+    EXPECT_TRUE(SameBytes(ReadFileBytes(m_client + "/vk/vk.exe"), MakeArchiveBytes(6 * kBlock + 777, 8)));
 }
 
 // The close stops a transfer mid-way: the state it saves counts only bytes on disk, and

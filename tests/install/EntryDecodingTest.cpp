@@ -40,7 +40,7 @@ protected:
     }
 
     std::uint32_t U32At(std::size_t offset) {
-        const std::string bytes = ReadFile(m_archive).substr(offset, 4);
+        const std::string bytes = ReadFileBytes(m_archive).substr(offset, 4);
         std::uint32_t value = 0;
         for (int i = 3; i >= 0; --i) {
             value = value << 8 | static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]);
@@ -74,7 +74,7 @@ class DamagedEntry : public EntryDecoding, public testing::WithParamInterface<Da
 TEST_P(DamagedEntry, FailsTheRunAtThatEntry) {
     const DamageCase& param = GetParam();
     WriteTestZip(m_archive, {{"first.txt", "1"}, {"data.bin", SampleData(param.size, 3)}, {"last.txt", "3"}});
-    const std::string archive = ReadFile(m_archive);
+    const std::string archive = ReadFileBytes(m_archive);
     const std::size_t local = archive.find("data.bin") - 30;
     const std::size_t central = archive.find("data.bin", local + 31) - 46;
     ASSERT_EQ(archive.substr(local, 4), "PK\x03\x04");
@@ -104,7 +104,7 @@ TEST_P(DamagedEntry, FailsTheRunAtThatEntry) {
     }
 
     EXPECT_EQ(Extract(), 0);
-    EXPECT_EQ(ReadFile(m_client + "/first.txt"), "1");
+    EXPECT_EQ(ReadFileBytes(m_client + "/first.txt"), "1");
     EXPECT_FALSE(fs::exists(m_client + "/data.bin"));
     EXPECT_FALSE(fs::exists(m_client + "/last.txt"));
     EXPECT_EQ(ExtractionCounts(TakeReports()), std::vector<std::string>{"1/3"});
@@ -144,7 +144,7 @@ TEST_F(EntryDecoding, EntriesAtAndAboveTheBoundArriveWhole) {
     }
     ASSERT_EQ(atBound + CompressedSize("at.bin"), kBound);
 
-    const std::vector<TestZipEntry> entries = {{"at.bin", SampleData(atBound, 4)},
+    const std::vector<ZipEntry> entries = {{"at.bin", SampleData(atBound, 4)},
                                                {"above.bin", SampleData(atBound + 1, 4)},
                                                {"noise.bin", RandomBytes(kBound / 2 - 4096, 5)},
                                                {"big-noise.bin", RandomBytes(kBound + 1, 6)},
@@ -152,8 +152,8 @@ TEST_F(EntryDecoding, EntriesAtAndAboveTheBoundArriveWhole) {
     WriteTestZip(m_archive, entries);
     ASSERT_GT(CompressedSize("noise.bin"), kBound / 2 - 4096);
     ASSERT_EQ(Extract(), 1);
-    for (const TestZipEntry& entry : entries) {
-        EXPECT_EQ(ReadFile(m_client + "/" + entry.name), entry.data) << entry.name;
+    for (const ZipEntry& entry : entries) {
+        EXPECT_EQ(ReadFileBytes(m_client + "/" + entry.name), entry.data) << entry.name;
     }
     EXPECT_EQ(ExtractionCounts(TakeReports()), (std::vector<std::string>{"1/5", "2/5", "3/5", "4/5", "5/5"}));
 }

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "app/CWebApp.h"
 
@@ -14,17 +12,6 @@ InstallFixture::InstallFixture()
     std::filesystem::create_directories(m_client);
     std::filesystem::create_directories(m_outside);
     theApp.SettleFolders(m_install);
-}
-
-std::string InstallFixture::ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void InstallFixture::WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
 std::vector<std::string> InstallFixture::ListTree(const std::string& folder) {

@@ -9,13 +9,12 @@
 
 #include "support/RecordingWindow.h"
 #include "support/TempDir.h"
+#include "testkit/FileBytes.h"
 
 class InstallFixture : public ::testing::Test {
 protected:
     InstallFixture();
 
-    static std::string ReadFile(const std::string& path);
-    static void WriteFile(const std::string& path, const std::string& text);
     // Every file and folder below `folder`, as paths relative to it, sorted.
     static std::vector<std::string> ListTree(const std::string& folder);
     // The sink calls performed since the last call.

@@ -53,15 +53,15 @@ protected:
 };
 
 TEST_F(InstallSteps, ExtractionIsFollowedByEveryStep) {
-    WriteFile(m_versionFile, "0.0.0.1-and-a-longer-old-text");
+    WriteFileBytes(m_versionFile, "0.0.0.1-and-a-longer-old-text");
     WriteTestZip(m_archive, {{"vk/", ""}, {"vk/vk.exe", "game", false, S_IFREG | 0755}});
     ASSERT_EQ(Install(), 1);
 
     EXPECT_FALSE(fs::exists(m_archive));
-    EXPECT_EQ(ReadFile(m_client + "/vk/vk.exe"), "game");
-    EXPECT_EQ(ReadFile(m_versionFile), "1.2.3.4\r");
+    EXPECT_EQ(ReadFileBytes(m_client + "/vk/vk.exe"), "game");
+    EXPECT_EQ(ReadFileBytes(m_versionFile), "1.2.3.4\r");
 
-    EXPECT_EQ(ReadFile(m_copy), ReadFile(platform::GetProgramPath()));
+    EXPECT_EQ(ReadFileBytes(m_copy), ReadFileBytes(platform::GetProgramPath()));
     EXPECT_EQ(::access(m_copy.c_str(), X_OK), 0);
 
     std::string installPath;
@@ -77,7 +77,7 @@ TEST_F(InstallSteps, ExtractionIsFollowedByEveryStep) {
           platform::GetDesktopFolder() + "/Velkar.desktop", m_install + "/Velkar-卸载.desktop"}) {
         SCOPED_TRACE(link);
         ASSERT_TRUE(fs::exists(link));
-        EXPECT_EQ(SplitExec(ReadDesktopEntry(ReadFile(link)).at("Exec")).front(), m_copy);
+        EXPECT_EQ(SplitExec(ReadDesktopEntry(ReadFileBytes(link)).at("Exec")).front(), m_copy);
     }
 
     const std::vector<ProgressRequest> reports = TakeReports();
@@ -108,7 +108,7 @@ TEST_F(InstallSteps, CopyOntoTheRunningLauncherFailsAndMakesNoShortcut) {
     EXPECT_FALSE(fs::exists(platform::GetStartMenuFolder()));
     EXPECT_FALSE(fs::exists(m_install + "/Velkar-卸载.desktop"));
     EXPECT_TRUE(fs::exists(m_versionFile));
-    EXPECT_EQ(ReadFile(m_versionFile), "");
+    EXPECT_EQ(ReadFileBytes(m_versionFile), "");
     EXPECT_EQ(StatusReports(TakeReports()), m_completion);
     const std::string log = CloseAndReadLog();
     EXPECT_NE(log.find("[CopyFile ret:32]"), std::string::npos) << log;
@@ -117,7 +117,7 @@ TEST_F(InstallSteps, CopyOntoTheRunningLauncherFailsAndMakesNoShortcut) {
 
 struct BadArchive {
     std::string what;
-    std::vector<TestZipEntry> entries;  // none: not a zip at all
+    std::vector<ZipEntry> entries;  // none: not a zip at all
     std::string patchFrom;
     std::string patchTo;
 };
@@ -136,7 +136,7 @@ TEST_F(InstallSteps, EveryBadArchiveEndsInTheFailureReport) {
         fs::remove_all(m_client);
         fs::create_directories(m_client);
         if (test.entries.empty()) {
-            WriteFile(m_archive, "PK but not really a zip archive");
+            WriteFileBytes(m_archive, "PK but not really a zip archive");
         } else {
             WriteTestZip(m_archive, test.entries);
         }

@@ -17,9 +17,9 @@
 #include "settings/ServerHostForTests.h"
 #include "support/HangingServer.h"
 #include "support/LogFile.h"
-#include "support/LoopbackServer.h"
 #include "support/RecordingWindow.h"
 #include "support/ReportCalls.h"
+#include "testkit/LoopbackServer.h"
 
 namespace {
 

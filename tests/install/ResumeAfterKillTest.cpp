@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "support/ArchiveServer.h"
-#include "support/FileBytes.h"
 #include "support/TempDir.h"
+#include "testkit/FileBytes.h"
 
 extern char** environ;
 

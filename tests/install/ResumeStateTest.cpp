@@ -7,8 +7,8 @@
 #include "install/CGameRemoteConfig.h"
 #include "install/ResumeState.h"
 #include "support/DownloadRun.h"
-#include "support/FileBytes.h"
 #include "support/TempDir.h"
+#include "testkit/FileBytes.h"
 
 namespace {
 

@@ -58,7 +58,7 @@ TEST_F(Shortcuts, FourEntriesStartTheLauncherCopy) {
         struct stat info {};
         ASSERT_EQ(::stat(shortcut.path.c_str(), &info), 0);
         EXPECT_NE(info.st_mode & S_IXUSR, 0u);
-        const auto keys = ReadDesktopEntry(ReadFile(shortcut.path));
+        const auto keys = ReadDesktopEntry(ReadFileBytes(shortcut.path));
         EXPECT_EQ(keys.at("Type"), "Application");
         EXPECT_EQ(keys.at("Name"), fs::path(shortcut.path).stem().string());
         EXPECT_EQ(keys.at("Path"), m_install);
@@ -88,19 +88,19 @@ TEST_F(Shortcuts, RunningTwiceReplacesTheEntries) {
     CGameRemoteConfig::GetInstance()->CreateShortcuts();
     std::vector<std::string> first;
     for (const Expected& shortcut : FourShortcuts()) {
-        first.push_back(ReadFile(shortcut.path));
-        WriteFile(shortcut.path, "[Desktop Entry]\nExec=/somewhere/else\n");
+        first.push_back(ReadFileBytes(shortcut.path));
+        WriteFileBytes(shortcut.path, "[Desktop Entry]\nExec=/somewhere/else\n");
     }
     CGameRemoteConfig::GetInstance()->CreateShortcuts();
     for (std::size_t i = 0; i < first.size(); ++i) {
-        EXPECT_EQ(ReadFile(FourShortcuts()[i].path), first[i]);
+        EXPECT_EQ(ReadFileBytes(FourShortcuts()[i].path), first[i]);
     }
 }
 
 // The desktop "folder" is a file here: that one entry fails, logged, and the rest are made.
 TEST_F(Shortcuts, AnEntryThatCannotBeWrittenIsLoggedAndTheOthersAreMade) {
     fs::create_directories(fs::path(platform::GetDesktopFolder()).parent_path());
-    WriteFile(platform::GetDesktopFolder(), "not a folder");
+    WriteFileBytes(platform::GetDesktopFolder(), "not a folder");
     CGameRemoteConfig::GetInstance()->CreateShortcuts();
 
     const std::vector<Expected> shortcuts = FourShortcuts();

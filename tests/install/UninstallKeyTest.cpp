@@ -100,7 +100,7 @@ TEST_F(UninstallKey, RemoveLogsTheResultEitherWay) {
 TEST_F(UninstallKey, UnwritableHiveLogsOnceAndWritesNothing) {
     const std::string hive = m_root.Path() + "/hive";
     std::filesystem::create_directories(hive);
-    WriteFile(hive + "/HKCU.sqlite", "this is no database");
+    WriteFileBytes(hive + "/HKCU.sqlite", "this is no database");
     SetRegistryHivePaths(hive + "/HKCU.sqlite", RegistryHivePath(HKEY_LOCAL_MACHINE));
     m_service.SetRegisties();
     const std::string log = CloseAndReadLog();

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <variant>
@@ -26,19 +25,13 @@
 #include "support/TempDir.h"
 #include "support/TestZip.h"
 #include "support/ReportMark.h"
+#include "testkit/FileBytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::string kConfigPath = "/api/tevra/dizidor/pelisand/client_config_pelisand.php";
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The performed sink calls as report shapes: "page", "download" (a run of download
 // progress reports), "extract N/M", "failure: T", "complete".
@@ -73,15 +66,15 @@ std::vector<std::string> Shapes(const std::vector<ProgressRequest>& performed) {
     return shapes;
 }
 
-std::string ZipBytes(const std::vector<TestZipEntry>& entries) {
+std::string ZipBytes(const std::vector<ZipEntry>& entries) {
     TempDir scratch;
     const std::string path = scratch.Path() + "/game.zip";
     WriteTestZip(path, entries);
-    return ReadFile(path);
+    return ReadFileBytes(path);
 }
 
 // Archive bytes that do not compress, so an archive takes many progress notices.
-const std::vector<TestZipEntry> kGame = {
+const std::vector<ZipEntry> kGame = {
     {"vk/", ""}, {"vk/vk.exe", MakeArchiveBytes(300000, 7)}, {"readme.txt", "Velkar"}};
 
 class UpdateWorkerRoad : public ::testing::Test {
@@ -141,8 +134,8 @@ TEST_F(UpdateWorkerRoad, FirstInstallDownloadsExtractsAndRegisters) {
     EXPECT_EQ(RunWorker(), kInstalled);
 
     EXPECT_EQ(CGameRemoteConfig::GetInstance()->IsNoLocalVersion(), 1);
-    EXPECT_EQ(ReadFile(VersionPath()), "1.0.0.2");
-    EXPECT_EQ(ReadFile(theApp.GetClientPath() + "/readme.txt"), "Velkar");
+    EXPECT_EQ(ReadFileBytes(VersionPath()), "1.0.0.2");
+    EXPECT_EQ(ReadFileBytes(theApp.GetClientPath() + "/readme.txt"), "Velkar");
     EXPECT_TRUE(fs::is_regular_file(theApp.GetClientPath() + "/vk/vk.exe"));
     EXPECT_FALSE(fs::exists(ArchivePath()));
     EXPECT_TRUE(fs::is_regular_file(LauncherCopy()));
@@ -157,7 +150,7 @@ TEST_F(UpdateWorkerRoad, CurrentInstallationOnlyRegistersAndCompletes) {
 
     EXPECT_TRUE(m_server.ArchiveRequests().empty());
     EXPECT_FALSE(fs::exists(ArchivePath()));
-    EXPECT_EQ(ReadFile(VersionPath()), "1.0.0.2");
+    EXPECT_EQ(ReadFileBytes(VersionPath()), "1.0.0.2");
     EXPECT_EQ(CGameRemoteConfig::GetInstance()->IsNoLocalVersion(), 0);
     EXPECT_TRUE(fs::is_regular_file(LauncherCopy()));
     EXPECT_TRUE(fs::is_regular_file(platform::GetDesktopFolder() + "/Velkar.desktop"));
@@ -175,7 +168,7 @@ TEST_F(UpdateWorkerRoad, MissingMinimumDownloadsEvenWhenCurrent) {
     ServeConfig("");
     WriteInstalledVersion("9.9.9.9");
     EXPECT_EQ(RunWorker(), kInstalled);
-    EXPECT_EQ(ReadFile(VersionPath()), "1.0.0.2");
+    EXPECT_EQ(ReadFileBytes(VersionPath()), "1.0.0.2");
 }
 
 TEST_F(UpdateWorkerRoad, FailedFetchShowsFailureWithoutPage) {
@@ -227,7 +220,7 @@ TEST_F(UpdateWorkerRoad, InterruptedDownloadResumesInTheNextRun) {
     ASSERT_EQ(m_server.ArchiveRequests().size(), 2u);
     EXPECT_NE(m_server.ArchiveRequests()[1].range, "");
     EXPECT_NE(m_server.ArchiveRequests()[1].range, "bytes=0-");
-    EXPECT_EQ(ReadFile(theApp.GetClientPath() + "/vk/vk.exe"), kGame[1].data);
+    EXPECT_EQ(ReadFileBytes(theApp.GetClientPath() + "/vk/vk.exe"), kGame[1].data);
 }
 
 TEST_F(UpdateWorkerRoad, NullMainWindowEndsAtOnce) {

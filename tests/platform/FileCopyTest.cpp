@@ -2,22 +2,16 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/FileCopy.h"
 #include "support/TempDir.h"
+#include "testkit/FileBytes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Read(const std::string& path) {
-    std::ostringstream text;
-    text << std::ifstream(path, std::ios::binary).rdbuf();
-    return text.str();
-}
 
 TEST(FileCopy, ReplacesTheTargetWithTheSourceAndItsExecuteBit) {
     TempDir folder;
@@ -28,7 +22,7 @@ TEST(FileCopy, ReplacesTheTargetWithTheSourceAndItsExecuteBit) {
     std::ofstream(to) << "an older and different copy";
 
     ASSERT_TRUE(platform::CopyFile(from, to));
-    EXPECT_EQ(Read(to), Read(from));
+    EXPECT_EQ(ReadFileBytes(to), ReadFileBytes(from));
     struct stat info {};
     ASSERT_EQ(::stat(to.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0750u);
@@ -52,7 +46,7 @@ TEST(FileCopy, FailuresLeaveTheirWin32Code) {
         EXPECT_FALSE(platform::CopyFile(source, target));
         EXPECT_EQ(platform::GetLastError(), code);
     }
-    EXPECT_EQ(Read(from), "x");
+    EXPECT_EQ(ReadFileBytes(from), "x");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 2);
 }
 

@@ -5,7 +5,7 @@
 
 #include "platform/HttpRequestKit.h"
 #include "support/HangingServer.h"
-#include "support/LoopbackServer.h"
+#include "testkit/LoopbackServer.h"
 
 using platform::HttpRequestKit;
 using namespace std::chrono_literals;

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 #include <fmt/format.h>
 
@@ -17,17 +16,7 @@
 #include "platform/OsVersion.h"
 #include "platform/ProcessorName.h"
 #include "platform/UrlEscape.h"
-
-namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
+#include "testkit/FileBytes.h"
 
 TEST(NetworkAdapters, MatchTheKernelsInterfacesWithoutLoopback) {
     std::vector<platform::NetworkAdapter> adapters;
@@ -35,34 +24,34 @@ TEST(NetworkAdapters, MatchTheKernelsInterfacesWithoutLoopback) {
     int lastIndex = 0;
     for (const auto& adapter : adapters) {
         const std::string sys = "/sys/class/net/" + adapter.name;
-        EXPECT_NE(std::stoi(ReadFile(sys + "/type")), 772) << adapter.name << " is loopback";
-        const int index = std::stoi(ReadFile(sys + "/ifindex"));
+        EXPECT_NE(std::stoi(ReadFileBytes(sys + "/type")), 772) << adapter.name << " is loopback";
+        const int index = std::stoi(ReadFileBytes(sys + "/ifindex"));
         EXPECT_GT(index, lastIndex) << "system order";
         lastIndex = index;
         std::string address;
         for (const unsigned char byte : adapter.address) {
             address += fmt::format("{}{:02x}", address.empty() ? "" : ":", byte);
         }
-        EXPECT_EQ(address + "\n", ReadFile(sys + "/address")) << adapter.name;
+        EXPECT_EQ(address + "\n", ReadFileBytes(sys + "/address")) << adapter.name;
         EXPECT_TRUE(std::regex_match(adapter.gateway, std::regex(R"(\d+\.\d+\.\d+\.\d+)"))) << adapter.gateway;
     }
     std::size_t listed = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/sys/class/net")) {
-        listed += std::stoi(ReadFile(entry.path().string() + "/type")) != 772;
+        listed += std::stoi(ReadFileBytes(entry.path().string() + "/type")) != 772;
     }
     EXPECT_EQ(adapters.size(), listed);
 }
 
 TEST(ProcessorName, IsTheFirstModelNameWithoutItsKey) {
     std::smatch match;
-    const std::string cpuinfo = ReadFile("/proc/cpuinfo");
+    const std::string cpuinfo = ReadFileBytes("/proc/cpuinfo");
     const bool listed = std::regex_search(cpuinfo, match, std::regex("model name[ \t]*: ?([^\n]*)"));
     EXPECT_EQ(platform::GetProcessorName(), listed ? match[1].str() : "");
 }
 
 TEST(OsVersion, IsTheKernelsReleaseNumbers) {
     std::smatch match;
-    const std::string release = ReadFile("/proc/sys/kernel/osrelease");
+    const std::string release = ReadFileBytes("/proc/sys/kernel/osrelease");
     ASSERT_TRUE(std::regex_search(release, match, std::regex(R"(^(\d+)\.(\d+)(?:\.(\d+))?)")));
     platform::OsVersionNumbers version;
     ASSERT_TRUE(platform::GetOsVersion(version));
@@ -73,7 +62,7 @@ TEST(OsVersion, IsTheKernelsReleaseNumbers) {
 
 TEST(MemoryStatus, PhysicalIsMemTotalAndVirtualFollowsTheAddressSpaceLimit) {
     std::smatch match;
-    const std::string meminfo = ReadFile("/proc/meminfo");
+    const std::string meminfo = ReadFileBytes("/proc/meminfo");
     ASSERT_TRUE(std::regex_search(meminfo, match, std::regex(R"(MemTotal:\s+(\d+) kB)")));
     const platform::MemoryStatus unlimited = platform::GetMemoryStatus();
     EXPECT_EQ(unlimited.totalPhysical, std::stoull(match[1]) * 1024);

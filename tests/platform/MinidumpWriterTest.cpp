@@ -5,8 +5,6 @@
 #include <cstring>
 #include <fmt/format.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
@@ -15,6 +13,7 @@
 #include "platform/MinidumpWriter.h"
 #include "support/MinidumpReader.h"
 #include "support/TempDir.h"
+#include "testkit/FileBytes.h"
 
 namespace md = platform::minidump;
 
@@ -55,11 +54,6 @@ const unsigned char kMarker[] = "a marker on the stack of the dumped thread";
     ::raise(SIGUSR1);
     ::sigaction(SIGUSR1, &previous, nullptr);
     return g_request.result && marker[0] == kMarker[0];
-}
-
-std::vector<std::uint8_t> FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class MinidumpWriterTest : public ::testing::Test {
@@ -158,8 +152,8 @@ TEST_F(MinidumpWriterTest, ListsTheLoadedProgramAndLibrariesWithTheirBuildIds) {
                                        [&](const auto& m) { return m.base <= rip && rip < m.base + m.size; });
     EXPECT_NE(holdsRip, modules.end()) << "no module holds the instruction pointer";
     ASSERT_FALSE(program->buildId.empty());
-    const auto file = FileBytes(self);
-    EXPECT_NE(std::search(file.begin(), file.end(), program->buildId.begin(), program->buildId.end()), file.end());
+    const std::string buildId(program->buildId.begin(), program->buildId.end());
+    EXPECT_NE(ReadFileBytes(self).find(buildId), std::string::npos);
     EXPECT_TRUE(std::any_of(modules.begin(), modules.end(),
                             [](const auto& m) { return m.name.find("/libc.so") != std::string::npos; }));
     for (const auto& module : modules) {

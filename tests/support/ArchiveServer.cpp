@@ -1,21 +1,16 @@
 #include "support/ArchiveServer.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <random>
 #include <stdexcept>
 #include <thread>
 
-namespace {
+#include "testkit/MappedFile.h"
+#include "testkit/RandomBytes.h"
+#include "testkit/Throttle.h"
 
-constexpr std::size_t kChunk = 4 * 1024 * 1024;
+namespace {
 
 // "bytes=first-" or "bytes=first-last"; false for anything else (served whole).
 bool ParseRange(const std::string& value, std::int64_t& first, std::int64_t& last) {
@@ -35,26 +30,11 @@ bool ParseRange(const std::string& value, std::int64_t& first, std::int64_t& las
 
 struct ArchiveServer::Body {
     std::string owned;
-    void* mapped = nullptr;
-    std::size_t mappedLength = 0;
+    std::shared_ptr<const MappedFile> mapped;
     std::string_view bytes;
-
-    ~Body() {
-        if (mapped) {
-            ::munmap(mapped, mappedLength);
-        }
-    }
 };
 
-std::string MakeArchiveBytes(std::size_t size, unsigned seed) {
-    std::mt19937_64 random(seed);
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; i += 8) {
-        const std::uint64_t word = random();
-        std::memcpy(bytes.data() + i, &word, std::min<std::size_t>(8, size - i));
-    }
-    return bytes;
-}
+std::string MakeArchiveBytes(std::size_t size, unsigned seed) { return RandomBytes(seed).Next(size); }
 
 ArchiveServer::ArchiveServer() {
     // Clients that keep their connection (the report kit) would hold the server's end
@@ -85,20 +65,12 @@ void ArchiveServer::SetArchive(std::string content, std::string etag, std::strin
 }
 
 void ArchiveServer::ServeFile(const std::string& path, std::string etag) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    struct stat info {};
-    if (fd < 0 || ::fstat(fd, &info) != 0) {
-        throw std::runtime_error("cannot open " + path);
-    }
     auto body = std::make_shared<Body>();
-    body->mappedLength = static_cast<std::size_t>(info.st_size);
-    body->mapped = ::mmap(nullptr, body->mappedLength, PROT_READ, MAP_SHARED, fd, 0);
-    ::close(fd);
-    if (body->mapped == MAP_FAILED) {
-        body->mapped = nullptr;
+    body->mapped = MappedFile::Open(path);
+    if (!body->mapped) {
         throw std::runtime_error("cannot map " + path);
     }
-    body->bytes = std::string_view(static_cast<const char*>(body->mapped), body->mappedLength);
+    body->bytes = body->mapped->Bytes();
     std::lock_guard lock(m_mutex);
     m_settings.body = std::move(body);
     m_settings.etag = std::move(etag);
@@ -200,17 +172,16 @@ void ArchiveServer::Serve(const httplib::Request& request, httplib::Response& re
         first = 0;
         last = size - 1;
     }
-    const auto start = std::chrono::steady_clock::now();
+    auto throttle = std::make_shared<Throttle>(settings.bytesPerSecond, 50);
     response.set_content_provider(
         static_cast<std::size_t>(last - first + 1), "application/zip",
-        [this, settings, first, start](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            return SendBody(settings, first, static_cast<std::int64_t>(offset), length, start, sink);
+        [this, settings, first, throttle](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            return SendBody(settings, first, static_cast<std::int64_t>(offset), length, *throttle, sink);
         });
 }
 
 bool ArchiveServer::SendBody(const Settings& settings, std::int64_t first, std::int64_t sent,
-                             std::size_t length, std::chrono::steady_clock::time_point start,
-                             httplib::DataSink& sink) {
+                             std::size_t length, Throttle& throttle, httplib::DataSink& sink) {
     if (settings.dropAfter >= 0 && sent >= settings.dropAfter) {
         return false;
     }
@@ -221,15 +192,11 @@ bool ArchiveServer::SendBody(const Settings& settings, std::int64_t first, std::
         }
         return false;
     }
-    std::size_t chunk = std::min(length, kChunk);
+    std::size_t chunk = length;
     for (const std::int64_t limit : {settings.dropAfter, settings.stallAfter}) {
         if (limit >= 0) {
             chunk = std::min(chunk, static_cast<std::size_t>(limit - sent));
         }
     }
-    if (settings.bytesPerSecond > 0) {
-        chunk = std::min(chunk, static_cast<std::size_t>(std::max<std::int64_t>(settings.bytesPerSecond / 50, 1)));
-        std::this_thread::sleep_until(start + std::chrono::microseconds(sent * 1'000'000 / settings.bytesPerSecond));
-    }
-    return sink.write(settings.body->bytes.data() + first + sent, chunk);
+    return throttle.Send(sink, settings.body->bytes.data() + first + sent, chunk);
 }

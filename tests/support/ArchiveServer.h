@@ -14,9 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "support/LoopbackServer.h"
+#include "testkit/LoopbackServer.h"
 
-// Reproducible archive-like bytes.
+class Throttle;
+
+// Reproducible archive-like bytes: RandomBytes of the seed.
 std::string MakeArchiveBytes(std::size_t size, unsigned seed);
 
 class ArchiveServer {
@@ -73,8 +75,7 @@ private:
 
     void Serve(const httplib::Request& request, httplib::Response& response);
     bool SendBody(const Settings& settings, std::int64_t first, std::int64_t sent,
-                  std::size_t length, std::chrono::steady_clock::time_point start,
-                  httplib::DataSink& sink);
+                  std::size_t length, Throttle& throttle, httplib::DataSink& sink);
 
     LoopbackServer m_loopback;
     mutable std::mutex m_mutex;

@@ -3,20 +3,10 @@
 #include <chrono>
 #include <filesystem>
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
-namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
+#include "testkit/FileBytes.h"
 
 FakeGame::FakeGame(const std::string& clientPath)
     : m_folder(clientPath + "/vk"), m_exePath(m_folder + "/vk.exe") {
@@ -40,7 +30,7 @@ bool FakeGame::WaitForStart() const {
 }
 
 std::vector<std::string> FakeGame::Arguments() const {
-    const std::string text = ReadFile(m_folder + "/args");
+    const std::string text = ReadFileBytes(m_folder + "/args");
     std::vector<std::string> arguments;
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1) {
@@ -50,7 +40,7 @@ std::vector<std::string> FakeGame::Arguments() const {
 }
 
 std::string FakeGame::WorkingFolder() const {
-    std::string folder = ReadFile(m_folder + "/cwd");
+    std::string folder = ReadFileBytes(m_folder + "/cwd");
     if (!folder.empty() && folder.back() == '\n') {
         folder.pop_back();
     }
@@ -58,7 +48,7 @@ std::string FakeGame::WorkingFolder() const {
 }
 
 std::vector<int> FakeGame::Descriptors() const {
-    std::istringstream text(ReadFile(m_folder + "/fds"));
+    std::istringstream text(ReadFileBytes(m_folder + "/fds"));
     std::vector<int> descriptors;
     for (int fd; text >> fd;) {
         descriptors.push_back(fd);

@@ -1,7 +1,6 @@
 #include "support/LauncherState.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 
 #include "app/CImpIDispatch.h"
@@ -14,17 +13,13 @@
 #include "platform/Registry.h"
 #include "platform/SingleInstanceLock.h"
 #include "settings/ServerHostForTests.h"
+#include "testkit/AccountFolders.h"
 
 void UseFreshAccount(const std::string& home, const std::string& runtime) {
-    const auto setFolder = [](const char* name, const std::string& path) {
-        std::filesystem::create_directories(path);
-        ::setenv(name, path.c_str(), 1);
-    };
-    setFolder("HOME", home);
-    setFolder("XDG_DATA_HOME", home + "/.local/share");
-    setFolder("XDG_STATE_HOME", home + "/.local/state");
-    setFolder("XDG_CONFIG_HOME", home + "/.config");
-    setFolder("XDG_RUNTIME_DIR", runtime);
+    for (const auto& [name, folder] : MakeAccountFolders(home)) {
+        ::setenv(name.c_str(), folder.c_str(), 1);
+    }
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     platform::SetRegistryHivePaths(home + "/.local/share/velkar/registry/HKCU.sqlite",
                                    home + "/system/registry/HKLM.sqlite");
 }

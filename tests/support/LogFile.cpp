@@ -1,10 +1,8 @@
 #include "support/LogFile.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "app/CWebApp.h"
 #include "foundation/Logger.h"
+#include "testkit/FileBytes.h"
 
 std::string CloseAndReadLog() {
     Logger::GetInstance()->Close();
@@ -12,8 +10,5 @@ std::string CloseAndReadLog() {
 }
 
 std::string ReadLogFile() {
-    std::ifstream in(Logger::LogFolder() + "/" + theApp.GetAppName() + ".log", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return ReadFileBytes(Logger::LogFolder() + "/" + theApp.GetAppName() + ".log");
 }

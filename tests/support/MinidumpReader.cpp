@@ -1,13 +1,12 @@
 #include "support/MinidumpReader.h"
 
-#include <fstream>
-#include <iterator>
+#include "testkit/FileBytes.h"
 
 namespace md = platform::minidump;
 
 MinidumpReader::MinidumpReader(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    m_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string bytes = ReadFileBytes(path);
+    m_bytes.assign(bytes.begin(), bytes.end());
 }
 
 std::optional<md::MINIDUMP_HEADER> MinidumpReader::Header() const { return Read<md::MINIDUMP_HEADER>(0); }

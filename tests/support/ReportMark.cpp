@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "foundation/WebLogger.h"
-#include "support/LoopbackServer.h"
+#include "testkit/LoopbackServer.h"
 
 std::vector<std::string> RequestsBeforeReportMark(const LoopbackServer& server) {
     static std::atomic<int> marks{0};

@@ -5,8 +5,9 @@
 #include <openssl/pem.h>
 
 #include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "testkit/FileBytes.h"
 
 SigningKey::SigningKey() : m_key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256")) {
     EXPECT_NE(m_key, nullptr);
@@ -25,15 +26,14 @@ std::string SigningKey::PublicKeyPem() const {
 }
 
 void SigningKey::SignFile(const std::string& path) const {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
-                                           std::istreambuf_iterator<char>());
+    const std::string text = ReadFileBytes(path);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     std::size_t size = 0;
     ASSERT_EQ(EVP_DigestSignInit(context, nullptr, EVP_sha256(), nullptr, m_key), 1);
-    ASSERT_EQ(EVP_DigestSign(context, nullptr, &size, bytes.data(), bytes.size()), 1);
+    ASSERT_EQ(EVP_DigestSign(context, nullptr, &size, bytes, text.size()), 1);
     std::vector<unsigned char> signature(size);
-    ASSERT_EQ(EVP_DigestSign(context, signature.data(), &size, bytes.data(), bytes.size()), 1);
+    ASSERT_EQ(EVP_DigestSign(context, signature.data(), &size, bytes, text.size()), 1);
     EVP_MD_CTX_free(context);
     std::ofstream out(path + ".sig", std::ios::binary);
     out.write(reinterpret_cast<const char*>(signature.data()), static_cast<std::streamsize>(size));

@@ -1,19 +1,13 @@
-// Zip archives for tests, written with libzip; entries keep the given order.
+// Zip archives for tests, and damage done to them afterwards.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct TestZipEntry {
-    std::string name;  // a name ending with "/" is a folder entry
-    std::string data;
-    bool stored = false;         // method 0 instead of deflate
-    std::uint32_t unixMode = 0;  // non-zero: made on Unix, with this st_mode
-};
+#include "testkit/ZipWriter.h"
 
-void WriteTestZip(const std::string& path, const std::vector<TestZipEntry>& entries);
+void WriteTestZip(const std::string& path, const std::vector<ZipEntry>& entries);
 
 // Replaces every occurrence of `from` in the file by `to` (same length); answers how
 // many were replaced. Crafts what the writer refuses: a NUL in a name, damaged data.

@@ -25,9 +25,9 @@
 #include "settings/ServerHostForTests.h"
 #include "support/FakeGame.h"
 #include "support/LogFile.h"
-#include "support/LoopbackServer.h"
 #include "support/SigningKey.h"
 #include "support/TempDir.h"
+#include "testkit/LoopbackServer.h"
 
 // Last: Xlib's macros (None, Status, Bool) would break the headers above.
 #include <X11/Xlib.h>

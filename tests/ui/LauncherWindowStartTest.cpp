@@ -8,8 +8,9 @@
 #include "app/CWebApp.h"
 #include "app/CWebDlg.h"
 #include "settings/ServerHostForTests.h"
-#include "support/LoopbackServer.h"
+#include "testkit/LoopbackServer.h"
 #include "support/TempDir.h"
+#include "testkit/LoopbackServer.h"
 
 // Last: Xlib's macros (None, Status, Bool) would break the headers above.
 #include <X11/Xatom.h>

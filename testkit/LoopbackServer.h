@@ -1,5 +1,5 @@
-// A real HTTP server on 127.0.0.1 and a free port, run on its own thread for the life
-// of the object. Tests add routes to Server() before Start(), and read what reached it.
+// A real HTTP server on 127.0.0.1, run on its own thread for the life of the object.
+// Routes go on Server() before Start(); what reached it can be read back.
 #pragma once
 
 #include <httplib.h>
@@ -9,20 +9,15 @@
 #include <thread>
 #include <vector>
 
-// httplib's listening socket options for every server of the tests: the address again at
-// once (SO_REUSEADDR: httplib sets SO_REUSEPORT alone, so connections in TIME_WAIT keep a
-// port from a new server, while a second live server could share it), and close-on-exec,
-// so no process a test starts keeps a port open.
-void ListeningSocketOptions(int socket);
-
 class LoopbackServer {
 public:
     LoopbackServer();
     ~LoopbackServer();
 
     httplib::Server& Server() { return m_server; }
-    // Binds a free port and starts serving; answers the base address "http://127.0.0.1:N".
-    std::string Start();
+    // Binds `port`, or a free one for 0, and starts serving; answers the base address
+    // "http://127.0.0.1:N". Throws when the port cannot be bound.
+    std::string Start(int port = 0);
     // Stops serving and waits for every request thread; an owner whose handlers use its
     // own members calls it before they go.
     void Stop();

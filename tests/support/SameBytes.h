@@ -1,13 +1,9 @@
-// Whole files as byte strings, for tests that compare what reached the disk.
+// Comparing what reached the disk with what was expected.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
-
-// Empty when the file is missing.
-std::string ReadFileBytes(const std::string& path);
-void WriteFileBytes(const std::string& path, const std::string& bytes);
 
 // Equal byte strings; on a difference it names the sizes and the first differing offset
 // instead of printing megabytes.

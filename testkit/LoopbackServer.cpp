@@ -1,15 +1,9 @@
-#include "support/LoopbackServer.h"
-
-#include <fcntl.h>
-#include <sys/socket.h>
+#include "testkit/LoopbackServer.h"
 
 #include <chrono>
+#include <stdexcept>
 
-void ListeningSocketOptions(int socket) {
-    const int yes = 1;
-    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    ::fcntl(socket, F_SETFD, FD_CLOEXEC);
-}
+#include "testkit/ListeningSocketOptions.h"
 
 LoopbackServer::LoopbackServer() {
     // Without it, headers and body leave in two segments and every answer waits ~40 ms
@@ -34,8 +28,17 @@ void LoopbackServer::Stop() {
     }
 }
 
-std::string LoopbackServer::Start() {
-    m_port = m_server.bind_to_any_port("127.0.0.1");
+std::string LoopbackServer::Start(int port) {
+    if (port == 0) {
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+    } else if (m_server.bind_to_port("127.0.0.1", port)) {
+        m_port = port;
+    } else {
+        m_port = -1;
+    }
+    if (m_port <= 0) {
+        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port));
+    }
     m_thread = std::thread([this] { m_server.listen_after_bind(); });
     while (!m_server.is_running()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
