@@ -56,8 +56,7 @@ bool CWebApp::IsGameRunning() {
     const platform::ProcessList& list = m_pProcessList ? *m_pProcessList : systemList;
     std::vector<platform::ProcessEntry> processes;
     if (!list.Snapshot(&processes)) {
-        Logger::GetInstance()->Error("get snapshot error", "CWebApp::IsGameRunning", __FILE__,
-                                     __LINE__);
+        LogError("get snapshot error", "CWebApp::IsGameRunning");
         return true;
     }
     // Only the game's own file counts: the launcher, under whatever name it runs (its
@@ -80,5 +79,5 @@ void CWebApp::Quit() {
 void CWebApp::SetQuitHook(std::function<void()> hook) { m_quitHook = std::move(hook); }
 
 void CWebApp::OnWndDestroy() {
-    Logger::GetInstance()->Info("wnd destory", "CWebApp::OnWndDestroy", __FILE__, __LINE__);
+    LogInfo("wnd destory", "CWebApp::OnWndDestroy");
 }

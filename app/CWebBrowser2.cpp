@@ -114,8 +114,7 @@ GtkWidget* CWebBrowser2::Create(const std::string& programPath, NewWindowHandler
             context, g_variant_new(kPageBridgeInitType, g_strExternalMethodName.c_str(),
                                    programPath.c_str()));
     } else {
-        Logger::GetInstance()->Error("page bridge unavailable", "CWebBrowser2::Create", __FILE__,
-                                     __LINE__);
+        LogError("page bridge unavailable", "CWebBrowser2::Create");
     }
     const GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     WebKitUserStyleSheet* style = webkit_user_style_sheet_new(

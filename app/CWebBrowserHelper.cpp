@@ -62,10 +62,8 @@ std::string ReadVersionText(const std::string& keyPath, const std::string& name)
     RegistryKeyHandle key;
     LONG result = RegOpenKeyEx(HKEY_LOCAL_MACHINE, keyPath, KEY_QUERY_VALUE, key.Put());
     if (result != ERROR_SUCCESS) {
-        Logger::GetInstance()->Error(
-            fmt::format("QueryRegistryKey lret:{} error:{}", result,
-                        static_cast<int>(GetLastError())),
-            "CWebBrowserHelper::GetBrowserVersion", __FILE__, __LINE__);
+        LogError(fmt::format("QueryRegistryKey lret:{} error:{}", result, static_cast<int>(GetLastError())),
+                 "CWebBrowserHelper::GetBrowserVersion");
         return {};
     }
     char buffer[kVersionBufferBytes] = {};
@@ -73,10 +71,8 @@ std::string ReadVersionText(const std::string& keyPath, const std::string& name)
     result = RegQueryValueEx(key.Get(), name, nullptr, buffer, &size);
     std::string text;
     if (result != ERROR_SUCCESS) {
-        Logger::GetInstance()->Error(
-            fmt::format("QueryRegistryKey lret:{} error:{}", result,
-                        static_cast<int>(GetLastError())),
-            "CWebBrowserHelper::GetBrowserVersion", __FILE__, __LINE__);
+        LogError(fmt::format("QueryRegistryKey lret:{} error:{}", result, static_cast<int>(GetLastError())),
+                 "CWebBrowserHelper::GetBrowserVersion");
     } else {
         text.assign(buffer, strnlen(buffer, sizeof(buffer)));
     }
@@ -84,10 +80,8 @@ std::string ReadVersionText(const std::string& keyPath, const std::string& name)
 }
 
 void LogSetFailure(platform::LONG result) {
-    Logger::GetInstance()->Error(
-        fmt::format("SetRegisties lret:{} error:{}", result,
-                    static_cast<int>(platform::GetLastError())),
-        "CWebBrowserHelper::FixBrowserVersion_Internal", __FILE__, __LINE__);
+    LogError(fmt::format("SetRegisties lret:{} error:{}", result, static_cast<int>(platform::GetLastError())),
+             "CWebBrowserHelper::FixBrowserVersion_Internal");
 }
 
 }  // namespace

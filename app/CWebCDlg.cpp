@@ -154,7 +154,7 @@ void CWebCDlg::ShowTexts() {
 
 void CWebCDlg::InitWebBrower() {
     const std::string entryUrl = CGameRemoteConfig::GetInstance()->GetEntryUrl();
-    Logger::GetInstance()->Info(entryUrl, "CWebCDlg::InitWebBrower", __FILE__, __LINE__);
+    LogInfo(entryUrl, "CWebCDlg::InitWebBrower");
     const std::string programWord =
         theApp.m_lpCmdLine.empty() ? platform::GetProgramPath() : theApp.m_lpCmdLine.front();
     m_browser.Navigate(BuildEntryAddress(entryUrl, programWord));

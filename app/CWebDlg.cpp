@@ -176,13 +176,13 @@ void CWebDlg::ShowWindow(int command) {
 }
 
 void CWebDlg::Close() {
-    Logger::GetInstance()->Info("Laucher Stop", "CWebDlg::Close", __FILE__, __LINE__);
+    LogInfo("Laucher Stop", "CWebDlg::Close");
     SaveResumeStateOnClose();
     EndDialog(IDOK);
 }
 
 void CWebDlg::Cancel() {
-    Logger::GetInstance()->Info("Laucher Stop", "CWebDlg::Cancel", __FILE__, __LINE__);
+    LogInfo("Laucher Stop", "CWebDlg::Cancel");
     SaveResumeStateOnClose();
     EndDialog(IDCANCEL);
 }

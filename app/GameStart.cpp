@@ -28,19 +28,18 @@ std::vector<std::string> BuildGameArguments(const std::vector<std::string>& laun
 
 int StartGame(const std::vector<std::string>& launcherWords, const std::string& payload,
               const std::string& publisherKeyPem) {
-    Logger* logger = Logger::GetInstance();
     WebLogger::GetInstance()->LogEvent(LOG_EVENT_GAME_START);
     WebLogger::GetInstance()->Log("game start");
 
     const std::string clientPath = theApp.GetClientPath();
     const std::string exePath = fmt::format("{}/vk/vk.exe", clientPath);
-    logger->Info(exePath, kFunction, __FILE__, __LINE__);
+    LogInfo(exePath, kFunction);
     const std::string workingFolder = fmt::format("{}/vk", clientPath);
-    logger->Info(workingFolder, kFunction, __FILE__, __LINE__);
+    LogInfo(workingFolder, kFunction);
     // Never logged: the arguments carry the login payload.
     const std::vector<std::string> arguments = BuildGameArguments(
         launcherWords, payload, CGameRemoteConfig::GetInstance()->GetCustomParameters());
-    logger->Info("LaunchGame", kFunction, __FILE__, __LINE__);
+    LogInfo("LaunchGame", kFunction);
 
     std::string reason;
     int pid = -1;
@@ -55,12 +54,12 @@ int StartGame(const std::vector<std::string>& launcherWords, const std::string& 
         }
     }
     if (pid < 0) {
-        logger->Error(reason, kFunction, __FILE__, __LINE__);
+        LogError(reason, kFunction);
         WebLogger::GetInstance()->Log("game start failed");
-        logger->Info("LaunchGame Faild", kFunction, __FILE__, __LINE__);
+        LogInfo("LaunchGame Faild", kFunction);
         return -1;
     }
     WebLogger::GetInstance()->Log("game start success");
-    logger->Info("LaunchGame Succ", kFunction, __FILE__, __LINE__);
+    LogInfo("LaunchGame Succ", kFunction);
     return pid;
 }

@@ -30,7 +30,7 @@ bool CWebApp::InitApplication() {
     }
 
     InstallCrashDumpHandler();
-    Logger::GetInstance()->Info(m_strInstallPath, "CWebApp::InitApplication", __FILE__, __LINE__);
-    Logger::GetInstance()->Info(m_strClientPath, "CWebApp::InitApplication", __FILE__, __LINE__);
+    LogInfo(m_strInstallPath, "CWebApp::InitApplication");
+    LogInfo(m_strClientPath, "CWebApp::InitApplication");
     return true;
 }

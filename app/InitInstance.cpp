@@ -26,7 +26,7 @@ int CWebApp::InitInstance() {
         std::exit(0);
     }
 
-    Logger::GetInstance()->Info("Laucher Start", "CWebApp::InitInstance", __FILE__, __LINE__);
+    LogInfo("Laucher Start", "CWebApp::InitInstance");
     {
         CWebDlg dlg;
         m_pMainWnd = &dlg;

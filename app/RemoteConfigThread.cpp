@@ -15,7 +15,7 @@ void CWebApp::StartRemoteConfigThread() {
         std::thread(&CGameRemoteConfig::InitRemoteConfig, static_cast<void*>(sink)).detach();
     } catch (const std::system_error& error) {
         // Without the worker the window stays without a page and the game does not start.
-        Logger::GetInstance()->Error(fmt::format("CreateThread error:{}", error.code().value()),
-                                     "CWebApp::StartRemoteConfigThread", __FILE__, __LINE__);
+        LogError(fmt::format("CreateThread error:{}", error.code().value()),
+                 "CWebApp::StartRemoteConfigThread");
     }
 }

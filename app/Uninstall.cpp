@@ -20,14 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void LogInfo(const std::string& message, const char* function, int line) {
-    Logger::GetInstance()->Info(message, function, __FILE__, line);
-}
-
-void LogError(const std::string& message, int line) {
-    Logger::GetInstance()->Error(message, "CWebApp::UnInstall", __FILE__, line);
-}
-
 bool Exists(const std::string& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
@@ -51,9 +43,9 @@ void CWebApp::UnInstall() {
     }
     // A folder that exists but cannot be removed completely stops the uninstall.
     const auto removeFolder = [this](const std::string& folder) {
-        LogInfo(folder, "CWebApp::UnInstall", __LINE__);
+        LogInfo(folder, "CWebApp::UnInstall");
         if (Exists(folder) && !DeleteNotNullDir(folder)) {
-            LogError("unistall error", __LINE__);
+            LogError("unistall error", "CWebApp::UnInstall");
             ShowFailure();
             return false;
         }
@@ -61,7 +53,7 @@ void CWebApp::UnInstall() {
     };
 
     WebLogger::GetInstance()->Log("game uninstall start");
-    LogInfo("Begin uninstall", "CWebApp::UnInstall", __LINE__);
+    LogInfo("Begin uninstall", "CWebApp::UnInstall");
     if (!removeFolder(m_strClientPath)) {
         return;
     }
@@ -72,23 +64,23 @@ void CWebApp::UnInstall() {
 
     if (const std::string desktop = platform::GetDesktopFolder(); !desktop.empty()) {
         const std::string shortcut = fmt::format("{}/{}.desktop", desktop, g_strGameName);
-        LogInfo(shortcut, "CWebApp::UnInstall", __LINE__);
+        LogInfo(shortcut, "CWebApp::UnInstall");
         std::error_code ec;
         if (Exists(shortcut) && !fs::remove(shortcut, ec)) {
-            LogError("unistall error", __LINE__);
+            LogError("unistall error", "CWebApp::UnInstall");
             ShowFailure();
         }
     }
 
     CGameRemoteConfig::GetInstance()->RemoveRegisties();
-    LogError("unistall succ", __LINE__);
+    LogError("unistall succ", "CWebApp::UnInstall");
     Logger::GetInstance()->Close();
     platform::ScheduleFolderRemoval(GetInstallPath());
     WebLogger::GetInstance()->Log("game unintall success");
 }
 
 bool CWebApp::DeleteNotNullDir(std::string path) {
-    LogInfo(path, "CWebApp::DeleteNotNullDir", __LINE__);
+    LogInfo(path, "CWebApp::DeleteNotNullDir");
     std::error_code ec;
     // A link is removed itself, never followed: what it points to lies outside the folder.
     if (fs::is_symlink(fs::symlink_status(path, ec))) {

@@ -12,8 +12,7 @@ WebPageSession::WebPageSession(std::function<void()> launchGame)
     : m_launchGame(std::move(launchGame)) {}
 
 std::string WebPageSession::OnExternalCall(const std::string& method, const std::string& param) {
-    Logger::GetInstance()->Info(fmt::format("method:{}", method), "CWebCDlg::OnExternalCall",
-                                __FILE__, __LINE__);
+    LogInfo(fmt::format("method:{}", method), "CWebCDlg::OnExternalCall");
     if (method == "LoginResult") {
         OnLoginResult(param);
         return "";
@@ -27,12 +26,12 @@ std::string WebPageSession::OnExternalCall(const std::string& method, const std:
 void WebPageSession::OnLoginResult(const std::string& param) {
     const char* function = "CWebCDlg::OnLoginResult";
     if (m_bLoginOk) {
-        Logger::GetInstance()->Info("already login", function, __FILE__, __LINE__);
+        LogInfo("already login", function);
         return;
     }
     const std::size_t separator = param.find('|');
     if (separator == std::string::npos) {
-        Logger::GetInstance()->Info("paramters is error!", function, __FILE__, __LINE__);
+        LogInfo("paramters is error!", function);
         return;
     }
     const std::string result = param.substr(0, separator);
@@ -43,7 +42,7 @@ void WebPageSession::OnLoginResult(const std::string& param) {
         AfxMessageBox("登录验证未通过", platform::MB_OK);
         return;
     }
-    Logger::GetInstance()->Info("is logic suc!", function, __FILE__, __LINE__);
+    LogInfo("is logic suc!", function);
     m_bLoginOk = true;
     m_strLoginParam = payload;
     if (m_bReady) {
@@ -54,7 +53,7 @@ void WebPageSession::OnLoginResult(const std::string& param) {
 void WebPageSession::SetReady() {
     const bool wasReady = m_bReady;
     m_bReady = true;
-    Logger::GetInstance()->Info("is ready", "CWebCDlg::SetReady", __FILE__, __LINE__);
+    LogInfo("is ready", "CWebCDlg::SetReady");
     if (m_bLoginOk && !wasReady) {
         m_launchGame();
     }

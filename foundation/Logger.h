@@ -7,6 +7,7 @@
 #pragma once
 
 #include <mutex>
+#include <source_location>
 #include <string>
 
 #include "platform/FileDescriptor.h"
@@ -15,8 +16,11 @@ class Logger {
 public:
     static Logger* GetInstance();
 
-    void Info(const std::string& message, const char* function, const char* file, int line);
-    void Error(const std::string& message, const char* function, const char* file, int line);
+    // `function` is the qualified name the line names; the source line is the caller's.
+    void Info(const std::string& message, const char* function,
+              std::source_location where = std::source_location::current());
+    void Error(const std::string& message, const char* function,
+               std::source_location where = std::source_location::current());
     // Closes the file; later lines are skipped.
     void Close();
     // Closes the file and starts an empty one in the log folder as it is now: tests that
@@ -34,3 +38,14 @@ private:
     std::mutex m_mutex;
     platform::FileDescriptor m_pLogFile;
 };
+
+// The usual call: a line of the process's log, from the caller's source line.
+inline void LogInfo(const std::string& message, const char* function,
+                    std::source_location where = std::source_location::current()) {
+    Logger::GetInstance()->Info(message, function, where);
+}
+
+inline void LogError(const std::string& message, const char* function,
+                     std::source_location where = std::source_location::current()) {
+    Logger::GetInstance()->Error(message, function, where);
+}

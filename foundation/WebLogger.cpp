@@ -83,12 +83,12 @@ std::string WebLogger::Query(const std::string& endpoint) const {
 
 void WebLogger::LogEvent(int event) {
     const std::string url = Query(m_strInfoUrl) + EventQuery(event);
-    Logger::GetInstance()->Info(url, "WebLogger::LogEvent", __FILE__, __LINE__);
+    LogInfo(url, "WebLogger::LogEvent");
     m_kit.AddRequest(url);
 }
 
 void WebLogger::Log(const std::string& message) {
     const std::string url = Query(m_strErrorUrl) + "&error_msg=" + EscapeValue(message);
-    Logger::GetInstance()->Info(url, "WebLogger::Log", __FILE__, __LINE__);
+    LogInfo(url, "WebLogger::Log");
     m_kit.AddRequest(url);
 }

@@ -43,38 +43,37 @@ std::string BuildArchiveUrl(const std::string& address, const std::string& versi
 }  // namespace
 
 int CGameRemoteConfig::OnDownLoad(ProgressSink* pMainDlg) {
-    Logger* log = Logger::GetInstance();
-    log->Info("OnDownLoad begin", kFunction, __FILE__, __LINE__);
+    LogInfo("OnDownLoad begin", kFunction);
     if (!pMainDlg) {
-        log->Error("lpParameter is NULL!", kFunction, __FILE__, __LINE__);
+        LogError("lpParameter is NULL!", kFunction);
         return 0;
     }
     const std::string archivePath = fmt::format("{}/vk.zip", GetLauncherContext().GetInstallPath());
-    log->Info(archivePath, kFunction, __FILE__, __LINE__);
+    LogInfo(archivePath, kFunction);
 
     ArchiveFile archive;
     if (!archive.Open(archivePath)) {
-        log->Error("install_dir is NULL!", kFunction, __FILE__, __LINE__);
+        LogError("install_dir is NULL!", kFunction);
         return 0;
     }
     platform::CurlEasy curl(curl_easy_init());
     if (!curl) {
-        log->Error("curl is NULL!", kFunction, __FILE__, __LINE__);
+        LogError("curl is NULL!", kFunction);
         return 0;
     }
     const char* urlKey = SystemInfo::GetInstance().IsWow64() ? "ClientDownloadUrl" : "Client32DownloadUrl";
     const auto address = g_mapRemoteConfig.find(urlKey);
     if (address == g_mapRemoteConfig.end()) {
-        log->Error("ClientDownloadUrl is NotFound!", kFunction, __FILE__, __LINE__);
+        LogError("ClientDownloadUrl is NotFound!", kFunction);
         return 0;
     }
     const auto version = g_mapRemoteConfig.find("ClientVersion");
     if (version == g_mapRemoteConfig.end()) {
-        log->Error("ClientVersion is NotFound!", kFunction, __FILE__, __LINE__);
+        LogError("ClientVersion is NotFound!", kFunction);
         return 0;
     }
     const std::string url = BuildArchiveUrl(address->second, version->second);
-    log->Info(url, kFunction, __FILE__, __LINE__);
+    LogInfo(url, kFunction);
     WebLogger::GetInstance()->LogEvent(LOG_EVENT_DOWNLOAD_START);
     WebLogger::GetInstance()->Log("game download start, download url:" + url);
 
@@ -83,13 +82,14 @@ int CGameRemoteConfig::OnDownLoad(ProgressSink* pMainDlg) {
     if (outcome == ArchiveTransfer::TRANSFER_FAILED) {
         // The main window has closed and the process is ending: nothing to report to.
         if (DownloadStop::GetInstance().StopRequested()) {
-            log->Info("download stopped: the launcher is closing", kFunction, __FILE__, __LINE__);
+            LogInfo("download stopped: the launcher is closing", kFunction);
             return 0;
         }
         ReportFailure("更新失败,请检查网络");
-        log->Info("download is error!", kFunction, __FILE__, __LINE__);
-        log->Error(fmt::format("res:{}, httpStatusCode:{}", static_cast<int>(transfer.Result()), transfer.Status()),
-                   kFunction, __FILE__, __LINE__);
+        LogInfo("download is error!", kFunction);
+        LogError(fmt::format("res:{}, httpStatusCode:{}", static_cast<int>(transfer.Result()),
+                             transfer.Status()),
+                 kFunction);
         WebLogger::GetInstance()->Log("game download failed");
         return 0;
     }
@@ -98,7 +98,7 @@ int CGameRemoteConfig::OnDownLoad(ProgressSink* pMainDlg) {
     if (outcome == ArchiveTransfer::ARCHIVE_DOWNLOADED) {
         WebLogger::GetInstance()->LogEvent(LOG_EVENT_UNZIP_START);
         WebLogger::GetInstance()->Log("game download success");
-        log->Info("download is finish", kFunction, __FILE__, __LINE__);
+        LogInfo("download is finish", kFunction);
     }
     return InstallArchive(archivePath, pMainDlg);
 }

@@ -9,22 +9,19 @@
 #include "install/ZipArchive.h"
 
 int CGameRemoteConfig::OnUnzipFile(const char* archivePath, ProgressSink*) {
-    Logger* log = Logger::GetInstance();
-    log->Info(fmt::format("unzip file:{} begin", archivePath), "CGameRemoteConfig::OnUnzipFile",
-              __FILE__, __LINE__);
+    LogInfo(fmt::format("unzip file:{} begin", archivePath), "CGameRemoteConfig::OnUnzipFile");
     WebLogger::GetInstance()->Log("game unzip start");
 
     bool extracted = false;
     {
         const ZipArchive zipfile(archivePath);
         if (!zipfile.IsOpen()) {
-            log->Error("zipfile is NULL!", "CGameRemoteConfig::OnUnzipFile", __FILE__, __LINE__);
+            LogError("zipfile is NULL!", "CGameRemoteConfig::OnUnzipFile");
             return 0;
         }
         const zip_int64_t entryCount = zip_get_num_entries(zipfile.Get(), 0);
         if (entryCount < 0) {
-            log->Error("unzGetGlobalInfo is error!", "CGameRemoteConfig::OnUnzipFile", __FILE__,
-                       __LINE__);
+            LogError("unzGetGlobalInfo is error!", "CGameRemoteConfig::OnUnzipFile");
             return 0;
         }
         ExtractionRun run(zipfile.Get(), archivePath, GetLauncherContext().GetClientPath());
@@ -33,7 +30,7 @@ int CGameRemoteConfig::OnUnzipFile(const char* archivePath, ProgressSink*) {
     if (!extracted) {
         return 0;
     }
-    log->Info("unzip is finish!", "CGameRemoteConfig::OnUnzipFile", __FILE__, __LINE__);
+    LogInfo("unzip is finish!", "CGameRemoteConfig::OnUnzipFile");
     WebLogger::GetInstance()->LogEvent(LOG_EVENT_UNZIP_FINISH);
     WebLogger::GetInstance()->Log("game unzip success");
     return 1;

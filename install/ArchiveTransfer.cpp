@@ -77,8 +77,7 @@ ArchiveTransfer::Outcome ArchiveTransfer::Transfer() {
         return ARCHIVE_COMPLETE;
     }
     if (from > 0 && from < total) {
-        Logger::GetInstance()->Info(fmt::format("断点续传开始: {}/{}", from, total), kFunction,
-                                    __FILE__, __LINE__);
+        LogInfo(fmt::format("断点续传开始: {}/{}", from, total), kFunction);
     }
     bool transferred = Perform(from);
     // A server that ignores the range, or whose archive changed since the partial
@@ -86,7 +85,7 @@ ArchiveTransfer::Outcome ArchiveTransfer::Transfer() {
     // at this offset on every run.
     if (!transferred && from > 0 && (m_status == 200 || m_bArchiveChanged) &&
         !DownloadStop::GetInstance().StopRequested()) {
-        Logger::GetInstance()->Info("resume refused, download from 0", kFunction, __FILE__, __LINE__);
+        LogInfo("resume refused, download from 0", kFunction);
         if (!StartFromEmptyFile()) {
             m_result = CURLE_WRITE_ERROR;
             return TRANSFER_FAILED;
@@ -279,8 +278,7 @@ bool ArchiveTransfer::StoreNewArchive() {
         return true;
     }
     const int error = errno;
-    Logger::GetInstance()->Error(fmt::format("{}: {}", ResumeStatePath(), std::strerror(error)), kFunction,
-                                 __FILE__, __LINE__);
+    LogError(fmt::format("{}: {}", ResumeStatePath(), std::strerror(error)), kFunction);
     // A folder in the state's place holds no identity that could be taken for these
     // bytes: the archive still comes, it only cannot resume.
     std::error_code ec;

@@ -77,7 +77,7 @@ bool ExtractionRun::Walk(std::uint64_t number) {
         return false;
     }
     const std::string stored(stat.name);
-    Logger::GetInstance()->Info(stored, "CGameRemoteConfig::OnUnzipFile", __FILE__, __LINE__);
+    LogInfo(stored, "CGameRemoteConfig::OnUnzipFile");
 
     const std::optional<std::string> path = ZipEntryPath(stored);
     zip_uint8_t host = 0;
@@ -134,8 +134,7 @@ bool ExtractionRun::Decodable(const std::string& name, const zip_stat_t& stat) c
     } else {
         return true;
     }
-    Logger::GetInstance()->Error(fmt::format("{}: {}", name, reason), "CGameRemoteConfig::OnUnzipFile",
-                                 __FILE__, __LINE__);
+    LogError(fmt::format("{}: {}", name, reason), "CGameRemoteConfig::OnUnzipFile");
     return false;
 }
 

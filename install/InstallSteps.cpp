@@ -13,22 +13,21 @@
 #include "platform/ProgramPath.h"
 
 int CGameRemoteConfig::UnzipFile(std::string archivePath, ProgressSink* pMainDlg) {
-    Logger* log = Logger::GetInstance();
     if (!OnUnzipFile(archivePath.c_str(), pMainDlg)) {
         ReportFailure("解压失败");
-        log->Info("unzip is error!", "CGameRemoteConfig::UnzipFile", __FILE__, __LINE__);
+        LogInfo("unzip is error!", "CGameRemoteConfig::UnzipFile");
         WebLogger::GetInstance()->Log("game unzip failed");
         return 0;
     }
 
     SetRegisties();
     const std::string launcherPath = platform::GetProgramPath();
-    log->Info(launcherPath, "CGameRemoteConfig::UnzipFile", __FILE__, __LINE__);
+    LogInfo(launcherPath, "CGameRemoteConfig::UnzipFile");
     if (platform::CopyFile(launcherPath, LauncherCopyPath())) {
         CreateShortcuts();
     } else {
-        log->Error(fmt::format("CopyFile ret:{}", platform::GetLastError()),
-                   "CGameRemoteConfig::UnzipFile", __FILE__, __LINE__);
+        LogError(fmt::format("CopyFile ret:{}", platform::GetLastError()),
+                 "CGameRemoteConfig::UnzipFile");
     }
 
     const std::string versionPath =
@@ -45,6 +44,6 @@ int CGameRemoteConfig::UnzipFile(std::string archivePath, ProgressSink* pMainDlg
     std::remove(archivePath.c_str());
 
     ReportCompletion();
-    log->Info("unzip is finish!", "CGameRemoteConfig::UnzipFile", __FILE__, __LINE__);
+    LogInfo("unzip is finish!", "CGameRemoteConfig::UnzipFile");
     return 1;
 }

@@ -36,12 +36,12 @@ std::string TextBeforeNul(const std::string& text) { return text.substr(0, std::
 bool RunConfigurationStep(ProgressSink*, const ConfigFetchLimits& limits) {
     const std::string url =
         ReplaceAll(EndpointAddress(g_strConfigUrl), "{ditch_name}", g_strDitchName);
-    Logger::GetInstance()->Info(url, kWorkerName, __FILE__, __LINE__);
+    LogInfo(url, kWorkerName);
 
     platform::CurlEasy curl(curl_easy_init());
     if (!curl) {
         ReportFailure("更新失败,请检查网络");
-        Logger::GetInstance()->Error("curl is NULL!", kWorkerName, __FILE__, __LINE__);
+        LogError("curl is NULL!", kWorkerName);
         return false;
     }
     RemoteConfigResponse response;
@@ -64,9 +64,9 @@ bool RunConfigurationStep(ProgressSink*, const ConfigFetchLimits& limits) {
     long httpStatusCode = 0;
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &httpStatusCode);
     if (res != CURLE_OK || httpStatusCode != 200) {
-        Logger::GetInstance()->Error(
-            fmt::format("res:{}, httpStatusCode:{}", static_cast<int>(res), httpStatusCode),
-            kWorkerName, __FILE__, __LINE__);
+        LogError(
+                 fmt::format("res:{}, httpStatusCode:{}", static_cast<int>(res), httpStatusCode),
+                 kWorkerName);
         ReportFailure("更新失败,请检查网络");
         return false;
     }

@@ -17,10 +17,6 @@
 
 namespace {
 
-void LogInfo(const std::string& message, const char* function, int line) {
-    Logger::GetInstance()->Info(message, function, __FILE__, line);
-}
-
 // The HRESULT a COM call gives for a Win32 failure (HRESULT_FROM_WIN32).
 std::int32_t HresultFromWin32(platform::LONG code) {
     return code <= 0 ? code : static_cast<std::int32_t>(0x80070000u | (static_cast<std::uint32_t>(code) & 0xFFFFu));
@@ -29,7 +25,7 @@ std::int32_t HresultFromWin32(platform::LONG code) {
 }  // namespace
 
 void CGameRemoteConfig::CreateShortcuts() {
-    LogInfo("Begin CreateShortcuts", "CGameRemoteConfig::CreateShortcuts", __LINE__);
+    LogInfo("Begin CreateShortcuts", "CGameRemoteConfig::CreateShortcuts");
     const std::string uninstallName = fmt::format("{}-卸载", g_strGameName);
     const std::string target = LauncherCopyPath();
     const std::string startMenu =
@@ -38,14 +34,14 @@ void CGameRemoteConfig::CreateShortcuts() {
     CreateShortcut(uninstallName, startMenu, target, "/uninstall");
     CreateShortcut(g_strGameName, platform::GetDesktopFolder(), target, "");
     CreateShortcut(uninstallName, GetLauncherContext().GetInstallPath(), target, "/uninstall");
-    LogInfo("End CreateShortcuts", "CGameRemoteConfig::CreateShortcuts", __LINE__);
+    LogInfo("End CreateShortcuts", "CGameRemoteConfig::CreateShortcuts");
 }
 
 void CGameRemoteConfig::CreateShortcut(std::string linkName, std::string folder,
                                        std::string target, std::string arguments) {
-    LogInfo("Begin CreateShortcut", "CGameRemoteConfig::CreateShortcut", __LINE__);
-    LogInfo(folder, "CGameRemoteConfig::CreateShortcut", __LINE__);
-    LogInfo(arguments, "CGameRemoteConfig::CreateShortcut", __LINE__);
+    LogInfo("Begin CreateShortcut", "CGameRemoteConfig::CreateShortcut");
+    LogInfo(folder, "CGameRemoteConfig::CreateShortcut");
+    LogInfo(arguments, "CGameRemoteConfig::CreateShortcut");
     std::error_code ec;
     if (!std::filesystem::exists(folder, ec)) {
         // The missing folders above it too: a fresh account has no "Apps" folder yet.
@@ -54,12 +50,12 @@ void CGameRemoteConfig::CreateShortcut(std::string linkName, std::string folder,
     const std::string linkPath = fmt::format("{}/{}.desktop", folder, linkName);
     ::unlink(linkPath.c_str());
     CreateLink(target.c_str(), linkPath.c_str(), arguments.c_str());
-    LogInfo("End CreateShortcut", "CGameRemoteConfig::CreateShortcut", __LINE__);
+    LogInfo("End CreateShortcut", "CGameRemoteConfig::CreateShortcut");
 }
 
 void CGameRemoteConfig::CreateLink(const char* target, const char* linkPath,
                                    const char* arguments) {
-    LogInfo("Begin CreateLink", "CGameRemoteConfig::CreateLink", __LINE__);
+    LogInfo("Begin CreateLink", "CGameRemoteConfig::CreateLink");
     const std::string name = std::filesystem::path(linkPath).stem().string();
     const std::string text = DesktopEntryText(name, target, arguments);
     // Desktops start only entries marked executable.
@@ -71,10 +67,9 @@ void CGameRemoteConfig::CreateLink(const char* target, const char* linkPath,
         if (opened) {
             ::unlink(linkPath);  // a cut-off entry would show a broken icon
         }
-        Logger::GetInstance()->Error(
-            fmt::format("CreateLink ret:{} hRes:{}", error, HresultFromWin32(error)),
-            "CGameRemoteConfig::CreateLink", __FILE__, __LINE__);
+        LogError(fmt::format("CreateLink ret:{} hRes:{}", error, HresultFromWin32(error)),
+                 "CGameRemoteConfig::CreateLink");
         return;
     }
-    LogInfo("End CreateLink", "CGameRemoteConfig::CreateLink", __LINE__);
+    LogInfo("End CreateLink", "CGameRemoteConfig::CreateLink");
 }

@@ -17,8 +17,8 @@ void CGameRemoteConfig::SetRegisties() {
     RegistryKeyHandle key;
     LONG lret = RegCreateKeyEx(HKEY_CURRENT_USER, g_lpszUninstallKey, KEY_ALL_ACCESS, key.Put(), nullptr);
     if (lret != ERROR_SUCCESS) {
-        Logger::GetInstance()->Error(fmt::format("SetRegisties lret:{} error:{}", lret, GetLastError()),
-                                     "CGameRemoteConfig::SetRegisties", __FILE__, __LINE__);
+        LogError(fmt::format("SetRegisties lret:{} error:{}", lret, GetLastError()),
+                 "CGameRemoteConfig::SetRegisties");
         return;
     }
     const std::string launcherCopy = LauncherCopyPath();
@@ -32,9 +32,8 @@ void CGameRemoteConfig::SetRegisties() {
     for (const auto& [name, text] : values) {
         lret = RegSetValueEx(key.Get(), name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
         if (lret != ERROR_SUCCESS) {
-            Logger::GetInstance()->Error(
-                fmt::format("SetRegisties lret:{} error:{}", lret, GetLastError()),
-                "CGameRemoteConfig::SetRegisties", __FILE__, __LINE__);
+            LogError(fmt::format("SetRegisties lret:{} error:{}", lret, GetLastError()),
+                     "CGameRemoteConfig::SetRegisties");
         }
     }
 }
@@ -44,9 +43,8 @@ void CGameRemoteConfig::QueryRegistryKey(std::string name, std::string* value) {
     RegistryKeyHandle key;
     LONG lret = RegOpenKeyEx(HKEY_CURRENT_USER, g_lpszUninstallKey, KEY_QUERY_VALUE, key.Put());
     if (lret != ERROR_SUCCESS) {
-        Logger::GetInstance()->Error(
-            fmt::format("QueryRegistryKey lret:{} error:{}", lret, GetLastError()),
-            "CGameRemoteConfig::QueryRegistryKey", __FILE__, __LINE__);
+        LogError(fmt::format("QueryRegistryKey lret:{} error:{}", lret, GetLastError()),
+                 "CGameRemoteConfig::QueryRegistryKey");
         return;
     }
     // 1024 characters of two bytes each on Windows; here as many bytes of UTF-8.
@@ -54,9 +52,8 @@ void CGameRemoteConfig::QueryRegistryKey(std::string name, std::string* value) {
     DWORD size = buffer.size();
     lret = RegQueryValueEx(key.Get(), name, nullptr, buffer.data(), &size);
     if (lret != ERROR_SUCCESS) {
-        Logger::GetInstance()->Error(
-            fmt::format("QueryRegistryKey lret:{} error:{}", lret, GetLastError()),
-            "CGameRemoteConfig::QueryRegistryKey", __FILE__, __LINE__);
+        LogError(fmt::format("QueryRegistryKey lret:{} error:{}", lret, GetLastError()),
+                 "CGameRemoteConfig::QueryRegistryKey");
     } else {
         value->assign(buffer.data(), ::strnlen(buffer.data(), buffer.size()));
     }
@@ -64,6 +61,5 @@ void CGameRemoteConfig::QueryRegistryKey(std::string name, std::string* value) {
 
 void CGameRemoteConfig::RemoveRegisties() {
     const LONG lret = RegDeleteKey(HKEY_CURRENT_USER, g_lpszUninstallKey);
-    Logger::GetInstance()->Info(fmt::format("lret:{}", lret), "CGameRemoteConfig::RemoveRegisties",
-                                __FILE__, __LINE__);
+    LogInfo(fmt::format("lret:{}", lret), "CGameRemoteConfig::RemoveRegisties");
 }

@@ -23,15 +23,13 @@ void RegisterWithoutUpdate(CGameRemoteConfig& service) {
     service.SetRegisties();
     const std::string workPath = platform::GetProgramPath();
     const std::string destPath = LauncherCopyPath();
-    Logger::GetInstance()->Info(fmt::format("work_path:{}", workPath), kWorkerName, __FILE__,
-                                __LINE__);
-    Logger::GetInstance()->Info(fmt::format("dest_path:{}", destPath), kWorkerName, __FILE__,
-                                __LINE__);
+    LogInfo(fmt::format("work_path:{}", workPath), kWorkerName);
+    LogInfo(fmt::format("dest_path:{}", destPath), kWorkerName);
     if (platform::CopyFile(workPath, destPath)) {
         service.CreateShortcuts();
     }
     ReportCompletion();
-    Logger::GetInstance()->Info("update finish!", kWorkerName, __FILE__, __LINE__);
+    LogInfo("update finish!", kWorkerName);
 }
 
 }  // namespace
@@ -39,7 +37,7 @@ void RegisterWithoutUpdate(CGameRemoteConfig& service) {
 std::uint32_t CGameRemoteConfig::InitRemoteConfig(void* lpParameter) {
     auto* pMainDlg = static_cast<ProgressSink*>(lpParameter);
     if (!pMainDlg) {
-        Logger::GetInstance()->Error("lpParameter is NULL!", kWorkerName, __FILE__, __LINE__);
+        LogError("lpParameter is NULL!", kWorkerName);
         return 0;
     }
     CGameRemoteConfig& service = *GetInstance();
@@ -51,7 +49,7 @@ std::uint32_t CGameRemoteConfig::InitRemoteConfig(void* lpParameter) {
     if (RunVersionCheck()) {
         if (!service.OnDownLoad(pMainDlg) && !DownloadStop::GetInstance().StopRequested()) {
             ReportFailure("更新失败,请检查网络");
-            Logger::GetInstance()->Error("download error", kWorkerName, __FILE__, __LINE__);
+            LogError("download error", kWorkerName);
         }
         return 0;
     }

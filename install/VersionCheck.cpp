@@ -15,9 +15,8 @@ void CGameRemoteConfig::CStringToLocalClientVersion(std::string text, LocalClien
     if (!version) {
         return;
     }
-    Logger::GetInstance()->Info(fmt::format("local_client_version:{}", text),
-                                "CGameRemoteConfig::CStringToLocalClientVersion", __FILE__,
-                                __LINE__);
+    LogInfo(fmt::format("local_client_version:{}", text),
+            "CGameRemoteConfig::CStringToLocalClientVersion");
     *version = ParseLocalClientVersion(text);
 }
 
@@ -25,7 +24,7 @@ int CGameRemoteConfig::IsNoLocalVersion() { return g_noLocalVersion; }
 
 bool RunVersionCheck() {
     const std::string path = fmt::format("{}/game_client_version.txt", GetLauncherContext().GetClientPath());
-    Logger::GetInstance()->Info(path, "CGameRemoteConfig::InitRemoteConfig", __FILE__, __LINE__);
+    LogInfo(path, "CGameRemoteConfig::InitRemoteConfig");
     if (FILE* file = std::fopen(path.c_str(), "re")) {
         // The first line only, and no more of it than 63 characters.
         char line[64] = {};

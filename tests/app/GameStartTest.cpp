@@ -108,7 +108,7 @@ TEST_F(GameStartTest, SignedButUnrunnableGameFails) {
 
 TEST_F(GameStartTest, TheGameGetsOnlyStandardInputOutputAndError) {
     // Descriptors of the launcher, some opened without close-on-exec as a library might.
-    Logger::GetInstance()->Info("log open", "F::G", __FILE__, __LINE__);
+    LogInfo("log open", "F::G");
     const platform::FileDescriptor plain(::open("/dev/null", O_RDONLY));
     int sockets[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);

@@ -25,12 +25,15 @@ const std::string kStamp = R"(\[[A-Z][a-z]{2} [ 123]\d \d{4} \d{2}:\d{2}:\d{2}\]
 }  // namespace
 
 TEST(Logger, WritesBothLineFormatsExactly) {
-    Logger::GetInstance()->Info("hello", "CWebApp::InitApplication", __FILE__, 42);
-    Logger::GetInstance()->Error("broken", "CWebApp::UnInstall", __FILE__, 7);
+    const int infoLine = __LINE__ + 1;
+    LogInfo("hello", "CWebApp::InitApplication");
+    const int errorLine = __LINE__ + 1;
+    LogError("broken", "CWebApp::UnInstall");
     const std::string log = CloseAndReadLog();
     EXPECT_TRUE(std::regex_match(
-        log, std::regex(kStamp + R"(\[INFO\]\[CWebApp::InitApplication::42\] hello\n)" + kStamp +
-                        R"(\[ERROR\]\[CWebApp::UnInstall::7\]\[broken\]\n)")))
+        log, std::regex(kStamp + R"(\[INFO\]\[CWebApp::InitApplication::)" + std::to_string(infoLine) +
+                        R"(\] hello\n)" + kStamp + R"(\[ERROR\]\[CWebApp::UnInstall::)" +
+                        std::to_string(errorLine) + R"(\]\[broken\]\n)")))
         << log;
 }
 
@@ -42,7 +45,7 @@ TEST(Logger, MessagesAreValuesNotFormats) {
         {"C:/Velkar — 卸载", "] C:/Velkar — 卸载\n"},
     };
     for (const auto& [message, ending] : cases) {
-        Logger::GetInstance()->Info(message, "F::G", __FILE__, 1);
+        LogInfo(message, "F::G");
     }
     const std::string log = CloseAndReadLog();
     std::istringstream lines(log);
@@ -59,7 +62,7 @@ TEST(Logger, LinesFromTwoThreadsNeverInterleave) {
     const std::string b(300, 'b');
     auto writer = [](const std::string& text) {
         for (int i = 0; i < 2000; ++i) {
-            Logger::GetInstance()->Info(text, "T::Run", __FILE__, i);
+            LogInfo(text, "T::Run");
         }
     };
     std::thread first(writer, a);
@@ -77,9 +80,9 @@ TEST(Logger, LinesFromTwoThreadsNeverInterleave) {
 }
 
 TEST(Logger, LinesAfterCloseAreSkipped) {
-    Logger::GetInstance()->Info("before", "F::G", __FILE__, 1);
+    LogInfo("before", "F::G");
     Logger::GetInstance()->Close();
-    Logger::GetInstance()->Info("after", "F::G", __FILE__, 2);
+    LogInfo("after", "F::G");
     Logger::GetInstance()->Close();
     const std::string log = ReadLogFile();
     EXPECT_NE(log.find("before"), std::string::npos);
@@ -88,8 +91,8 @@ TEST(Logger, LinesAfterCloseAreSkipped) {
 
 TEST(Logger, UnwritableFolderSkipsEveryLine) {
     ::setenv("XDG_STATE_HOME", "/dev/null/state", 1);
-    Logger::GetInstance()->Info("nowhere", "F::G", __FILE__, 1);
-    Logger::GetInstance()->Error("nowhere", "F::G", __FILE__, 2);
+    LogInfo("nowhere", "F::G");
+    LogError("nowhere", "F::G");
     Logger::GetInstance()->Close();
     SUCCEED();
 }
@@ -100,7 +103,7 @@ TEST(Logger, EachRunStartsWithAnEmptyFile) {
         old << "a line of the previous run\n";
     }
     Logger::GetInstance()->Reopen();
-    Logger::GetInstance()->Info("new run", "F::G", __FILE__, 1);
+    LogInfo("new run", "F::G");
     const std::string log = CloseAndReadLog();
     EXPECT_EQ(log.find("previous run"), std::string::npos);
     EXPECT_NE(log.find("new run"), std::string::npos);
@@ -116,15 +119,15 @@ TEST(Logger, WithoutHomeTheLogLiesBelowThePasswordDatabaseHome) {
 
 // A launcher killed, or crashed, right after a line keeps that line and every one before.
 TEST(Logger, EveryLineIsOnDiskAsSoonAsItIsLogged) {
-    Logger::GetInstance()->Info("parent", "F::G", __FILE__, 1);
+    LogInfo("parent", "F::G");
     EXPECT_NE(ReadLogFile().find("] parent\n"), std::string::npos);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         for (int i = 0; i < 500; ++i) {
-            Logger::GetInstance()->Info(std::string(100, 'k'), "F::G", __FILE__, i);
+            LogInfo(std::string(100, 'k'), "F::G");
         }
-        Logger::GetInstance()->Error("last words", "F::G", __FILE__, 500);
+        LogError("last words", "F::G");
         ::raise(SIGKILL);
     }
     int status = 0;
@@ -143,9 +146,9 @@ TEST(Logger, EveryLineIsOnDiskAsSoonAsItIsLogged) {
 // A second launcher opens the same file with truncation: the running one's next line goes
 // to the new start, never behind a run of NUL bytes.
 TEST(Logger, TruncatedByAnotherOpenerTheLogHoldsNoHole) {
-    Logger::GetInstance()->Info(std::string(5000, 'o'), "F::G", __FILE__, 1);
+    LogInfo(std::string(5000, 'o'), "F::G");
     std::ofstream(LogPath(), std::ios::trunc).close();
-    Logger::GetInstance()->Info("after the truncation", "F::G", __FILE__, 2);
+    LogInfo("after the truncation", "F::G");
     const std::string log = ReadLogFile();
     EXPECT_EQ(log.find('\0'), std::string::npos);
     EXPECT_TRUE(log.starts_with("[")) << log.substr(0, 40);
@@ -153,7 +156,7 @@ TEST(Logger, TruncatedByAnotherOpenerTheLogHoldsNoHole) {
 }
 
 TEST(Logger, TheFileIsNotInheritedByStartedPrograms) {
-    Logger::GetInstance()->Info("open", "F::G", __FILE__, 1);
+    LogInfo("open", "F::G");
     const std::filesystem::path log = std::filesystem::canonical(LogPath());
     int found = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
