@@ -380,22 +380,28 @@ TEST_F(ArchiveExtraction, KilledRunLeavesOnlyNamesOfTheArchive) {
         entries.push_back({"part" + std::to_string(i) + ".bin", std::string(4u << 20, static_cast<char>(i)), true});
     }
     WriteTestZip(m_archive, entries);
-    const int status = RunInChild([&] {
-        std::thread([&] { Extract(); }).detach();
-        while (ListTree(m_client).empty()) {
-            std::this_thread::yield();
+    // On a busy machine the workers can finish every entry before the child's own thread
+    // runs again to kill it: such a run shows nothing and is made again.
+    std::vector<std::string> left;
+    for (int attempt = 0; attempt < 5 && (attempt == 0 || left.size() == entries.size()); ++attempt) {
+        ResetClient();
+        const int status = RunInChild([&] {
+            std::thread([&] { Extract(); }).detach();
+            while (ListTree(m_client).empty()) {
+                std::this_thread::yield();
+            }
+            ::raise(SIGKILL);
+            return 0;
+        });
+        EXPECT_EQ(status, -1);  // killed, not ended
+        left = ListTree(m_client);
+        for (const std::string& name : left) {
+            EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                                    [&](const ZipEntry& entry) { return entry.name == name; }))
+                << name;
         }
-        ::raise(SIGKILL);
-        return 0;
-    });
-    EXPECT_EQ(status, -1);  // killed, not ended
-    const std::vector<std::string> left = ListTree(m_client);
-    EXPECT_LT(left.size(), entries.size());
-    for (const std::string& name : left) {
-        EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
-                                [&](const ZipEntry& entry) { return entry.name == name; }))
-            << name;
     }
+    EXPECT_LT(left.size(), entries.size()) << "no run was killed before its end";
 }
 
 }  // namespace
