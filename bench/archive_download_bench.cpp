@@ -12,8 +12,6 @@
 //   archive_download_bench --download DIR URL    the launcher side alone (used by the above)
 #include <curl/curl.h>
 #include <httplib.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,17 +21,15 @@
 #include <string>
 #include <vector>
 
-#include "Stopwatch.h"
+#include "TimedRun.h"
 #include "app/CWebApp.h"
 #include "install/ArchiveFile.h"
 #include "install/ArchiveTransfer.h"
 #include "platform/CurlHandles.h"
 #include "testkit/ArchiveFileAnswer.h"
-#include "testkit/ArgumentVector.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/RandomBytes.h"
 
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -67,49 +63,6 @@ void WriteRandomFile(const std::string& path, std::size_t size) {
         std::fwrite(block.data(), 1, length, file);
     }
     std::fclose(file);
-}
-
-struct Outcome {
-    double seconds = -1;
-    double cpuSeconds = 0;  // user and system time, all threads
-    double peakMiB = 0;
-};
-
-// GNU time reports the peak: a process started from this one directly would count this
-// one's peak as its own.
-Outcome RunTimed(const std::vector<std::string>& command, const std::string& peakFile) {
-    std::vector<std::string> timed{"/usr/bin/time", "-f", "%M %U %S", "-o", peakFile};
-    timed.insert(timed.end(), command.begin(), command.end());
-    std::vector<char*> argv = ArgumentVector(timed);
-    const Stopwatch stopwatch;
-    pid_t pid = 0;
-    Outcome outcome;
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        return outcome;
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return outcome;
-    }
-    outcome.seconds = stopwatch.Microseconds() / 1e6;
-    std::FILE* peak = std::fopen(peakFile.c_str(), "re");
-    double kib = 0;
-    double user = 0;
-    double system = 0;
-    if (peak && std::fscanf(peak, "%lf %lf %lf", &kib, &user, &system) == 3) {
-        outcome.peakMiB = kib / 1024.0;
-        outcome.cpuSeconds = user + system;
-    }
-    if (peak) {
-        std::fclose(peak);
-    }
-    return outcome;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 struct Contender {
@@ -156,7 +109,7 @@ bool Compare(const std::string& scratch, std::size_t mebibytes, int rounds, cons
             } else if (!contender.output.empty()) {
                 fs::remove(contender.output);
             }
-            const Outcome outcome = RunTimed(contender.command, scratch + "/peak");
+            const TimedOutcome outcome = RunTimed(contender.command, scratch + "/peak");
             const std::string written = contender.output == launcherFolder ? launcherFolder + "/vk.zip" : contender.output;
             std::error_code error;
             if (outcome.seconds < 0 || (!written.empty() && fs::file_size(written, error) != size)) {

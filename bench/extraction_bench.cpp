@@ -16,26 +16,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fcntl.h>
 #include <filesystem>
 #include <fmt/format.h>
 #include <libdeflate.h>
 #include <minizip/unzip.h>
 #include <sched.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <vector>
 #include <zlib.h>
 
 #include "Stopwatch.h"
+#include "TimedRun.h"
 #include "app/CWebApp.h"
 #include "install/CGameRemoteConfig.h"
-#include "testkit/ArgumentVector.h"
 #include "testkit/ZipWriter.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -175,47 +170,11 @@ unsigned Workers() {
     return std::clamp(cpus, 1u, 8u);
 }
 
-struct Outcome {
-    double seconds = -1;
-    double cpuSeconds = 0;  // user and system time, all threads
-    double peakMiB = 0;
-};
-
-// Runs a program into an emptied folder; its wall time and peak resident memory. GNU
-// time reports the peak: a process started from this one directly would count this
-// one's peak as its own.
-Outcome RunInto(const std::string& folder, const std::vector<std::string>& command, const std::string& peakFile) {
+// Runs a program into an emptied folder.
+TimedOutcome RunInto(const std::string& folder, const std::vector<std::string>& command, const std::string& peakFile) {
     fs::remove_all(folder);
     fs::create_directories(folder);
-    std::vector<std::string> timed{"/usr/bin/time", "-f", "%M %U %S", "-o", peakFile};
-    timed.insert(timed.end(), command.begin(), command.end());
-    const std::vector<char*> argv = ArgumentVector(timed);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const Stopwatch stopwatch;
-    pid_t pid = 0;
-    Outcome outcome;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-            outcome.seconds = stopwatch.Microseconds() / 1e6;
-            std::FILE* peak = std::fopen(peakFile.c_str(), "re");
-            double kib = 0;
-            double user = 0;
-            double system = 0;
-            if (peak && std::fscanf(peak, "%lf %lf %lf", &kib, &user, &system) == 3) {
-                outcome.peakMiB = kib / 1024.0;
-                outcome.cpuSeconds = user + system;
-            }
-            if (peak) {
-                std::fclose(peak);
-            }
-        }
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    fs::remove_all(folder);
-    return outcome;
+    return RunTimed(command, peakFile);
 }
 
 // Inflating and checking every entry in memory on one thread with libdeflate; the
@@ -258,15 +217,6 @@ double InflateSeconds(const std::string& archive) {
     return seconds;
 }
 
-double Median(std::vector<double> values) {
-    if (values.empty()) {
-        return -1;
-    }
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 struct Contender {
     std::string name;
     std::vector<std::string> command;  // empty: the in-memory limit
@@ -306,7 +256,7 @@ bool Compare(const std::string& cache, const ArchiveShape& shape, int rounds, co
                 contender.seconds.push_back(seconds < 0 ? -1 : seconds / Workers());
                 continue;
             }
-            const Outcome outcome = RunInto(out, contender.command, cache + "/peak");
+            const TimedOutcome outcome = RunInto(out, contender.command, cache + "/peak");
             contender.seconds.push_back(outcome.seconds);
             contender.cpuSeconds.push_back(outcome.cpuSeconds);
             contender.peaks.push_back(outcome.peakMiB);
