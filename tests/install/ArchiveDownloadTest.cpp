@@ -5,7 +5,7 @@
 #include <functional>
 #include <sstream>
 
-#include "InstallFixture.h"
+#include "DownloadFixture.h"
 #include "app/CWebApp.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
@@ -47,23 +47,11 @@ bool Contains(const std::vector<std::string>& lines, const std::string& start) {
     return false;
 }
 
-class ArchiveDownload : public InstallFixture {
+class ArchiveDownload : public DownloadFixture {
 protected:
-    ArchiveDownload() {
-        const std::string zipPath = m_root.Path() + "/served.zip";
-        WriteTestZip(zipPath, {{"vk/", ""}, {"vk/vk.exe", "game"}, {"readme.txt", "hello"}});
-        m_zip = ReadFileBytes(zipPath);
-        m_server.SetArchive(m_zip, "\"zip1\"");
-        const std::string base = m_server.Start();
-        SetServerHostForTests(base);
-        g_mapRemoteConfig.clear();
-        g_mapRemoteConfig["ClientDownloadUrl"] = base + "/vk.zip?ditch={ditch_name}&v={version}&again={version}";
-        g_mapRemoteConfig["ClientVersion"] = "1.2.3.4";
-        BeginLauncherRun();
-    }
-    ~ArchiveDownload() override { SetServerHostForTests(""); }
-
-    int Download() { return CGameRemoteConfig::GetInstance()->OnDownLoad(m_window.Dialog()); }
+    ArchiveDownload()
+        : DownloadFixture({{"vk/", ""}, {"vk/vk.exe", "game"}, {"readme.txt", "hello"}},
+                          "?ditch={ditch_name}&v={version}&again={version}") {}
 
     // The log's lines of the download step, each from its message on.
     static std::vector<std::string> DownloadLines() {
@@ -78,11 +66,6 @@ protected:
         return lines;
     }
 
-    std::string Archive() const { return m_install + "/vk.zip"; }
-    std::string State() const { return m_install + "/tempdownload.dat"; }
-
-    ArchiveServer m_server;
-    std::string m_zip;
 };
 
 }  // namespace

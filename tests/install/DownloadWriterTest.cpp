@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "InstallFixture.h"
+#include "DownloadFixture.h"
 #include "app/CWebApp.h"
 #include "install/ArchiveFile.h"
 #include "install/ArchiveWriter.h"
@@ -18,12 +18,12 @@
 #include "settings/ServerHostForTests.h"
 #include "support/ArchiveServer.h"
 #include "support/DownloadRun.h"
-#include "support/SameBytes.h"
-#include "testkit/FileBytes.h"
 #include "support/LogFile.h"
 #include "support/ReportCalls.h"
+#include "support/SameBytes.h"
 #include "support/TempDir.h"
 #include "support/TestZip.h"
+#include "testkit/FileBytes.h"
 
 namespace fs = std::filesystem;
 
@@ -122,30 +122,13 @@ TEST(ArchiveWriterBlocks, AfterAFailedWriteNothingMoreIsTaken) {
 
 namespace {
 
-class DownloadWriter : public InstallFixture {
+class DownloadWriter : public DownloadFixture {
 protected:
-    DownloadWriter() {
-        const std::string zipPath = m_root.Path() + "/served.zip";
-        // Stored random bytes: the archive is as large as its content, many blocks long.
-        WriteTestZip(zipPath, {{"vk/", ""}, {"vk/vk.exe", MakeArchiveBytes(6 * kBlock + 777, 8), true},
-                               {"readme.txt", "hello"}});
-        m_zip = ReadFileBytes(zipPath);
-        m_server.SetArchive(m_zip, "\"zip1\"");
-        const std::string base = m_server.Start();
-        SetServerHostForTests(base);
-        g_mapRemoteConfig.clear();
-        g_mapRemoteConfig["ClientDownloadUrl"] = base + "/vk.zip";
-        g_mapRemoteConfig["ClientVersion"] = "1.2.3.4";
-        BeginLauncherRun();
-    }
-    ~DownloadWriter() override { SetServerHostForTests(""); }
-
-    int Download() { return CGameRemoteConfig::GetInstance()->OnDownLoad(m_window.Dialog()); }
-    std::string Archive() const { return m_install + "/vk.zip"; }
-    std::string State() const { return m_install + "/tempdownload.dat"; }
-
-    ArchiveServer m_server;
-    std::string m_zip;
+    // Stored random bytes: the archive is as large as its content, many blocks long.
+    DownloadWriter()
+        : DownloadFixture({{"vk/", ""}, {"vk/vk.exe", MakeArchiveBytes(6 * kBlock + 777, 8), true},
+                           {"readme.txt", "hello"}},
+                          "") {}
 };
 
 }  // namespace
