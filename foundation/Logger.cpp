@@ -35,12 +35,12 @@ Logger::Logger() {
         ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644));
 }
 
-void Logger::Info(const std::string& message, const char* function, std::source_location where) {
-    Write(fmt::format("[{}][INFO][{}::{}] {}\n", kBuildStamp, function, where.line(), message));
+void Logger::Info(const std::string& message, const char* function, int line) {
+    Write(fmt::format("[{}][INFO][{}::{}] {}\n", kBuildStamp, function, line, message));
 }
 
-void Logger::Error(const std::string& message, const char* function, std::source_location where) {
-    Write(fmt::format("[{}][ERROR][{}::{}][{}]\n", kBuildStamp, function, where.line(), message));
+void Logger::Error(const std::string& message, const char* function, int line) {
+    Write(fmt::format("[{}][ERROR][{}::{}][{}]\n", kBuildStamp, function, line, message));
 }
 
 void Logger::Write(const std::string& line) {

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <mutex>
-#include <source_location>
 #include <string>
 
 #include "platform/FileDescriptor.h"
@@ -16,11 +15,11 @@ class Logger {
 public:
     static Logger* GetInstance();
 
-    // `function` is the qualified name the line names; the source line is the caller's.
-    void Info(const std::string& message, const char* function,
-              std::source_location where = std::source_location::current());
-    void Error(const std::string& message, const char* function,
-               std::source_location where = std::source_location::current());
+    // `function` is the qualified name the line names; `line` defaults to the caller's
+    // source line (__builtin_LINE, which std::source_location is made of: the fuzz
+    // build's clang has the builtin but no std::source_location over libstdc++).
+    void Info(const std::string& message, const char* function, int line = __builtin_LINE());
+    void Error(const std::string& message, const char* function, int line = __builtin_LINE());
     // Closes the file; later lines are skipped.
     void Close();
     // Closes the file and starts an empty one in the log folder as it is now: tests that
@@ -40,12 +39,10 @@ private:
 };
 
 // The usual call: a line of the process's log, from the caller's source line.
-inline void LogInfo(const std::string& message, const char* function,
-                    std::source_location where = std::source_location::current()) {
-    Logger::GetInstance()->Info(message, function, where);
+inline void LogInfo(const std::string& message, const char* function, int line = __builtin_LINE()) {
+    Logger::GetInstance()->Info(message, function, line);
 }
 
-inline void LogError(const std::string& message, const char* function,
-                     std::source_location where = std::source_location::current()) {
-    Logger::GetInstance()->Error(message, function, where);
+inline void LogError(const std::string& message, const char* function, int line = __builtin_LINE()) {
+    Logger::GetInstance()->Error(message, function, line);
 }
