@@ -79,7 +79,9 @@ std::optional<std::string> FindMainWindow(pid_t pid, std::chrono::seconds timeou
 void PressCloseButtonOf(const std::string& window) {
     // The layer lies over the whole window.
     constexpr layer_layout::Rect button = layer_layout::kCloseButton;
-    Run("xdotool mousemove --sync --window " + window + " " +
+    // From a corner of the screen onto the button, as a player's pointer comes: a window
+    // that appears under a pointer at rest is not told the pointer is over it.
+    Run("xdotool mousemove --sync 0 0 mousemove --sync --window " + window + " " +
         std::to_string(button.x + button.width / 2) + " " +
         std::to_string(button.y + button.height / 2) + " click 1");
 }
