@@ -148,10 +148,21 @@ protected:
         return result;
     }
 
+    // The first thing the window's run does: trust `pem` as the publisher's key.
+    void TrustWhenTheRunStarts(std::string pem) {
+        m_trustedPem = std::move(pem);
+        g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer data) -> gboolean {
+            auto* self = static_cast<LauncherWindowInput*>(data);
+            self->dialog.m_pWebCDlg->m_strPublisherKeyPem = self->m_trustedPem;
+            return G_SOURCE_REMOVE;
+        }, this, nullptr);
+    }
+
     LoopbackServer server;
     TempDir install;
     CWebDlg dialog;
     std::vector<std::string> boxes;
+    std::string m_trustedPem;
 };
 
 // A root-window screenshot read pixel by pixel.
@@ -282,16 +293,7 @@ TEST_F(LauncherWindowInput, PageCallsReachTheLayerAndTheLoginStartsTheSignedGame
       alert("hello");
       report("confirm", confirm("sure?"));
       window.external.JavascriptToCsharp("LoginResult", "true|token 1;x");)");
-    // The first thing the window's run does: trust the test's key.
-    struct Trust {
-        CWebDlg* dialog;
-        std::string pem;
-    } trust{&dialog, key.PublicKeyPem()};
-    g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer data) -> gboolean {
-        auto* t = static_cast<Trust*>(data);
-        t->dialog->m_pWebCDlg->m_strPublisherKeyPem = t->pem;
-        return G_SOURCE_REMOVE;
-    }, &trust, nullptr);
+    TrustWhenTheRunStarts(key.PublicKeyPem());
     const int result = RunWindow([] { return false; });
     EXPECT_EQ(result, IDCANCEL) << "the game start ends the run";
     EXPECT_TRUE(dialog.m_pWebCDlg->m_session.m_bLoginOk);
@@ -371,15 +373,7 @@ TEST_F(LauncherWindowInput, AnEmbeddedFrameOfAnotherSiteCannotLogInWhileTheTopPa
       });
       attempt("postToTop", function () { top.postMessage(login, "*"); return "sent"; });
       top.postMessage("frame-done", "*");)");
-    struct Trust {
-        CWebDlg* dialog;
-        std::string pem;
-    } trust{&dialog, key.PublicKeyPem()};
-    g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer data) -> gboolean {
-        auto* t = static_cast<Trust*>(data);
-        t->dialog->m_pWebCDlg->m_strPublisherKeyPem = t->pem;
-        return G_SOURCE_REMOVE;
-    }, &trust, nullptr);
+    TrustWhenTheRunStarts(key.PublicKeyPem());
     const int result = RunWindow([] { return false; });
     EXPECT_EQ(result, IDCANCEL) << "the top page's login starts the game";
     ASSERT_TRUE(game.WaitForStart());
