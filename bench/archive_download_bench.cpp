@@ -11,7 +11,6 @@
 //       earlier launcher, run as `PROGRAM --download DIR URL`
 //   archive_download_bench --download DIR URL    the launcher side alone (used by the above)
 #include <curl/curl.h>
-#include <httplib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,8 +25,7 @@
 #include "install/ArchiveFile.h"
 #include "install/ArchiveTransfer.h"
 #include "platform/CurlHandles.h"
-#include "testkit/ArchiveFileAnswer.h"
-#include "testkit/LoopbackServer.h"
+#include "support/SendfileServer.h"
 #include "testkit/RandomBytes.h"
 
 
@@ -82,12 +80,13 @@ bool Compare(const std::string& scratch, std::size_t mebibytes, int rounds, cons
     const std::string curlFile = scratch + "/curl.zip";
     WriteRandomFile(source, size);
     fs::create_directories(launcherFolder);
-    // The archive mapped and sent in large blocks, so the server is not what limits the figures.
-    LoopbackServer server;
-    server.Server().Get("/vk.zip", [&source](const httplib::Request&, httplib::Response& response) {
-        AnswerWithArchiveFile(response, source);
-    });
-    const std::string url = server.Start() + "/vk.zip";
+    // The archive sent by sendfile, so the server is not what limits the figures.
+    SendfileServer server(source);
+    const std::string url = server.Start("/vk.zip");
+    if (url.empty()) {
+        std::printf("cannot listen on 127.0.0.1\n");
+        return false;
+    }
 
     std::vector<Contender> contenders;
     contenders.push_back({"launcher", {fs::read_symlink("/proc/self/exe").string(), "--download", launcherFolder, url},
