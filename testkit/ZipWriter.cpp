@@ -11,6 +11,10 @@ namespace {
 
 // libzip writes no file for an archive without entries: the end record alone is one.
 constexpr char kEmptyArchive[22] = {'P', 'K', 5, 6};
+// Every entry's time: 2020-03-15 12:08:02 UTC. With one fixed time an archive's bytes
+// depend on its entries alone, so a test can count the bytes a patch changes; 8 minutes
+// past the hour keeps both bytes of its MS-DOS time from being '@' or NUL in any time zone.
+constexpr time_t kEntryTime = 1584274082;
 
 }  // namespace
 
@@ -105,7 +109,8 @@ void ZipWriter::Place(const ZipEntry& entry, zip_source_t* data) {
                                  entry.stored ? 0 : static_cast<zip_uint32_t>(m_deflateLevel)) != 0 ||
         zip_file_set_external_attributes(m_zip, static_cast<zip_uint64_t>(index), 0,
                                          unix ? ZIP_OPSYS_UNIX : ZIP_OPSYS_DOS,
-                                         unix ? entry.unixMode << 16 : 0) != 0) {
+                                         unix ? entry.unixMode << 16 : 0) != 0 ||
+        zip_file_set_mtime(m_zip, static_cast<zip_uint64_t>(index), kEntryTime, 0) != 0) {
         throw std::runtime_error("cannot add zip entry " + entry.name);
     }
     ++m_entries;
