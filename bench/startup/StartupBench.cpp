@@ -1,7 +1,7 @@
 // Start-up and install figures of the launcher beside their floors:
 // - from process start to the first window mapped and to the entry page loaded, for the
 //   launcher and for a bare GTK + WebKit window loading the same page (goal: launcher
-//   within 1.2 times the floor);
+//   within 1.10 times the floor);
 // - the launcher process's own peak resident memory (the browser's processes apart)
 //   during a first install of a 256 MiB and of a 1 GiB archive (goal: within 10 %).
 // The window is timed from the display's map notices, the page by a call the page makes
