@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <random>
 #include <thread>
@@ -16,6 +15,7 @@
 
 #include "e2e/LauncherFixture.h"
 #include "e2e/PlayerActions.h"
+#include "support/SavedResumeOffset.h"
 #include "testkit/MappedFile.h"
 
 namespace fs = std::filesystem;
@@ -69,13 +69,6 @@ protected:
         std::error_code ec;
         const auto size = fs::file_size(Archive(), ec);
         return ec ? 0 : size;
-    }
-
-    std::int64_t SavedOffset() const {
-        std::ifstream state(InstallFolder() + "/tempdownload.dat");
-        std::string line;
-        std::getline(state, line);
-        return line.starts_with("offset=") ? std::stoll(line.substr(7)) : 0;
     }
 };
 
@@ -135,7 +128,7 @@ TEST_F(CloseDuringDownloadSlow, FiftyClosesMidTransferNeverCorruptTheArchive) {
         }
         std::size_t onDisk = 0;
         ASSERT_TRUE(HoldsPrefix(Archive(), served, &onDisk));
-        EXPECT_LE(SavedOffset(), static_cast<std::int64_t>(onDisk));
+        EXPECT_LE(SavedResumeOffset(InstallFolder() + "/tempdownload.dat"), static_cast<std::int64_t>(onDisk));
         closesMidTransfer += onDisk > before && onDisk < served.size();
     }
 

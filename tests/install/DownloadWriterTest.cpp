@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <sstream>
 #include <thread>
 
 #include "DownloadFixture.h"
@@ -21,6 +20,7 @@
 #include "support/LogFile.h"
 #include "support/ReportCalls.h"
 #include "support/SameBytes.h"
+#include "support/SavedResumeOffset.h"
 #include "support/TempDir.h"
 #include "support/TestZip.h"
 #include "testkit/FileBytes.h"
@@ -56,13 +56,6 @@ private:
     struct sigaction m_oldAction {};
     bool m_bSet = false;
 };
-
-std::int64_t SavedOffset(const std::string& statePath) {
-    std::istringstream state(ReadFileBytes(statePath));
-    std::string line;
-    std::getline(state, line);
-    return line.starts_with("offset=") ? std::stoll(line.substr(7)) : -1;
-}
 
 }  // namespace
 
@@ -148,7 +141,7 @@ TEST_F(DownloadWriter, FullDiskMidWayFailsTheDownloadAndTheNextRunResumes) {
     ASSERT_GT(onDisk.size(), 0u);
     EXPECT_LE(onDisk.size(), limit);
     EXPECT_TRUE(SameBytes(onDisk, m_zip.substr(0, onDisk.size())));
-    const std::int64_t saved = SavedOffset(State());
+    const std::int64_t saved = SavedResumeOffset(State());
     EXPECT_GE(saved, 0);
     EXPECT_LE(saved, static_cast<std::int64_t>(onDisk.size()));
 
@@ -192,7 +185,7 @@ TEST_F(DownloadWriter, StopMidTransferThenResumeEndsByteIdentical) {
     ASSERT_GE(onDisk.size(), kBlock / 2);
     ASSERT_LT(onDisk.size(), m_zip.size());
     EXPECT_TRUE(SameBytes(onDisk, m_zip.substr(0, onDisk.size())));
-    const std::int64_t saved = SavedOffset(State());
+    const std::int64_t saved = SavedResumeOffset(State());
     EXPECT_GE(saved, 0);
     EXPECT_LE(saved, static_cast<std::int64_t>(onDisk.size()));
 
