@@ -63,6 +63,12 @@ CWebCDlg::CWebCDlg(IWebPageOwner* owner)
       m_strPublisherKeyPem(BuildPublisherKeyPem()),
       m_pOwner(owner) {}
 
+CWebCDlg::~CWebCDlg() {
+    if (m_nGameStartSource) {
+        g_source_remove(m_nGameStartSource);
+    }
+}
+
 GtkWidget* CWebCDlg::Create() {
     m_hWnd = gtk_fixed_new();
     gtk_widget_set_size_request(m_hWnd, kLayerWidth, kLayerHeight);
@@ -169,9 +175,24 @@ std::string CWebCDlg::OnExternalCall(const std::string& method, const std::strin
 void CWebCDlg::OnLoginResult(const std::string& param) { m_session.OnLoginResult(param); }
 
 void CWebCDlg::LaunchGame() {
-    m_pi = StartGame(theApp.m_lpCmdLine, m_session.m_strLoginParam, m_strPublisherKeyPem);
+    m_pGameStart = std::make_unique<GameStart>(theApp.m_lpCmdLine, m_session.m_strLoginParam,
+                                               m_strPublisherKeyPem);
+    // Below the redraws' priority, so the window is drawn between the steps too.
+    m_nGameStartSource = g_idle_add(
+        +[](gpointer self) -> gboolean {
+            return static_cast<CWebCDlg*>(self)->ContinueGameStart() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+bool CWebCDlg::ContinueGameStart() {
+    if (!m_pGameStart->Step()) {
+        return true;
+    }
+    m_nGameStartSource = 0;
+    m_pi = m_pGameStart->ProcessId();
     if (m_pi < 0) {
-        return;
+        return false;
     }
     m_pOwner->ShowWindow(SW_HIDE);
     if (CGameRemoteConfig::GetInstance()->IsNoLocalVersion()) {
@@ -183,6 +204,7 @@ void CWebCDlg::LaunchGame() {
         }
     }
     m_pOwner->Cancel();
+    return false;
 }
 
 void CWebCDlg::OnNewWindow3(const std::string& address) {

@@ -16,9 +16,12 @@
 #include "app/controls/CPngButton.h"
 #include "app/controls/CStaticEx.h"
 
+class GameStart;
+
 class CWebCDlg {
 public:
     explicit CWebCDlg(IWebPageOwner* owner);
+    ~CWebCDlg();
     CWebCDlg(const CWebCDlg&) = delete;
     CWebCDlg& operator=(const CWebCDlg&) = delete;
 
@@ -39,8 +42,9 @@ public:
 
     std::string OnExternalCall(const std::string& method, const std::string& param);
     void OnLoginResult(const std::string& param);
-    // Starts the game; on success hides the launcher (on a first install maximizes the
-    // game's window after one second) and ends the main window's run with Cancel.
+    // Starts the game, its signature checked a piece at a time between the window's
+    // events; on success hides the launcher (on a first install maximizes the game's
+    // window after one second) and ends the main window's run with Cancel.
     void LaunchGame();
     // A page's request for a new window: http and https addresses open in the default
     // browser, anything else is dropped.
@@ -61,8 +65,12 @@ public:
 
 private:
     void ShowTexts();
+    // One step of the game start from the main loop; true while more remain.
+    bool ContinueGameStart();
 
     IWebPageOwner* m_pOwner;
+    std::unique_ptr<GameStart> m_pGameStart;
+    unsigned int m_nGameStartSource = 0;
     GtkWidget* m_hWnd = nullptr;
     std::unique_ptr<CPngButton> m_pBtnClose;
     std::unique_ptr<CPngButton> m_pBtnGamePage;

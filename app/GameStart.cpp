@@ -2,13 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
+
 #include "app/CWebApp.h"
 #include "foundation/Logger.h"
 #include "foundation/WebLogger.h"
 #include "install/CGameRemoteConfig.h"
 #include "platform/ProcessStart.h"
 #include "platform/ProgramPath.h"
-#include "platform/SignatureCheck.h"
 
 namespace {
 constexpr const char* kFunction = "CWebCDlg::LaunchGame";
@@ -26,40 +27,50 @@ std::vector<std::string> BuildGameArguments(const std::vector<std::string>& laun
     return arguments;
 }
 
-int StartGame(const std::vector<std::string>& launcherWords, const std::string& payload,
-              const std::string& publisherKeyPem) {
+GameStart::GameStart(const std::vector<std::string>& launcherWords, const std::string& payload,
+                     const std::string& publisherKeyPem)
+    : m_exePath(fmt::format("{}/vk/vk.exe", theApp.GetClientPath())),
+      m_workingFolder(fmt::format("{}/vk", theApp.GetClientPath())),
+      m_check(m_exePath, publisherKeyPem) {
     WebLogger::GetInstance()->LogEvent(LOG_EVENT_GAME_START);
     WebLogger::GetInstance()->Log("game start");
-
-    const std::string clientPath = theApp.GetClientPath();
-    const std::string exePath = fmt::format("{}/vk/vk.exe", clientPath);
-    LogInfo(exePath, kFunction);
-    const std::string workingFolder = fmt::format("{}/vk", clientPath);
-    LogInfo(workingFolder, kFunction);
+    LogInfo(m_exePath, kFunction);
+    LogInfo(m_workingFolder, kFunction);
     // Never logged: the arguments carry the login payload.
-    const std::vector<std::string> arguments = BuildGameArguments(
-        launcherWords, payload, CGameRemoteConfig::GetInstance()->GetCustomParameters());
+    m_arguments = BuildGameArguments(launcherWords, payload,
+                                     CGameRemoteConfig::GetInstance()->GetCustomParameters());
     LogInfo("LaunchGame", kFunction);
+}
 
-    std::string reason;
-    int pid = -1;
+bool GameStart::Step() {
+    if (m_finished) {
+        return true;
+    }
+    if (!m_check.Step()) {
+        return false;
+    }
+    m_finished = true;
+    Finish();
+    return true;
+}
+
+void GameStart::Finish() {
+    std::string reason = m_check.Reason();
     // The descriptor that was verified is the one executed: a file put in the path's
     // place after the check never runs.
-    if (const platform::FileDescriptor game = platform::OpenVerifiedFile(exePath, publisherKeyPem, &reason);
-        game.IsValid()) {
+    if (const platform::FileDescriptor game = m_check.TakeVerifiedFile(); game.IsValid()) {
         int error = 0;
-        pid = platform::StartProcess(game, arguments, workingFolder, &error);
-        if (pid < 0) {
-            reason = fmt::format("start error:{}", error);
+        m_pid = platform::StartProcess(game, m_arguments, m_workingFolder, &error);
+        if (m_pid < 0) {
+            reason = fmt::format("start error:{}: {}: {}", error, m_exePath, std::strerror(error));
         }
     }
-    if (pid < 0) {
+    if (m_pid < 0) {
         LogError(reason, kFunction);
         WebLogger::GetInstance()->Log("game start failed");
         LogInfo("LaunchGame Faild", kFunction);
-        return -1;
+        return;
     }
     WebLogger::GetInstance()->Log("game start success");
     LogInfo("LaunchGame Succ", kFunction);
-    return pid;
 }

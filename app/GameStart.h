@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/SignatureCheck.h"
+
 // The game's argv: the launcher's own command-line words (its program path when there
 // are none), then "--parameters=" with the payload and "--plat_extra=" with the custom
 // parameters, each its own entry so no text can add arguments.
@@ -14,8 +16,30 @@ std::vector<std::string> BuildGameArguments(const std::vector<std::string>& laun
                                             const std::string& payload,
                                             const std::string& customParameters);
 
-// Reports, logs, checks the signature against `publisherKeyPem` and starts the game with
-// the "CustomParameters" of the remote configuration. Answers the game's process id, or
-// -1 when the check or the start failed (reported as "game start failed").
-int StartGame(const std::vector<std::string>& launcherWords, const std::string& payload,
+// One start of the game with the "CustomParameters" of the remote configuration, done in
+// steps so that the UI thread that runs it serves its window between them while a large
+// executable is hashed.
+class GameStart {
+public:
+    // Reports and logs the start; the files are opened by the first step.
+    GameStart(const std::vector<std::string>& launcherWords, const std::string& payload,
               const std::string& publisherKeyPem);
+
+    // Does the next bounded piece of the signature check; once the check has its result,
+    // starts the game when it passed, reports and logs the outcome ("game start failed"
+    // and the reason when the check or the start failed) and answers true. Further steps
+    // do nothing.
+    bool Step();
+    // After the last step: the game's process id, or -1 when it was not started.
+    int ProcessId() const { return m_pid; }
+
+private:
+    void Finish();
+
+    std::string m_exePath;
+    std::string m_workingFolder;
+    std::vector<std::string> m_arguments;
+    platform::SignatureCheck m_check;
+    bool m_finished = false;
+    int m_pid = -1;
+};

@@ -4,11 +4,13 @@
 #include <openssl/pem.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <cerrno>
-#include <memory>
-#include <vector>
+#include <cstring>
 
 namespace platform {
 
@@ -17,91 +19,142 @@ namespace {
 struct KeyDeleter {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
 };
-struct ContextDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
 struct BioDeleter {
     void operator()(BIO* bio) const { BIO_free(bio); }
 };
 
-FileDescriptor Fail(std::string* reason, const char* text) {
-    if (reason) {
-        *reason = text;
-    }
-    return FileDescriptor();
+// Reads at `offset` into `data`, retrying interruptions; -1 with errno set on failure.
+ssize_t ReadAt(const FileDescriptor& file, unsigned char* data, std::size_t size, off_t offset) {
+    ssize_t got;
+    do {
+        got = ::pread(file.Get(), data, size, offset);
+    } while (got < 0 && errno == EINTR);
+    return got;
 }
 
-// Hands each piece of the file, read from its start, to `consume`; false when the file
-// is not open, cannot be read, or `consume` refuses a piece.
-template <typename Consume>
-bool ReadAll(const FileDescriptor& file, Consume consume) {
+// Opens `path` for reading only when it is a regular file. Without O_NONBLOCK a pipe
+// would hold the open until a writer comes; a device is refused before it is read.
+FileDescriptor OpenRegularFile(const std::string& path, const char* what, std::string* reason) {
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!file.IsValid()) {
-        return false;
+        *reason = fmt::format("{} unreadable: {}: {}", what, path, std::strerror(errno));
+        return file;
     }
-    std::vector<unsigned char> buffer(1 << 16);
-    off_t offset = 0;
-    while (true) {
-        const ssize_t got = ::pread(file.Get(), buffer.data(), buffer.size(), offset);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return false;
-        }
-        if (got == 0) {
-            return true;
-        }
-        if (!consume(buffer.data(), static_cast<std::size_t>(got))) {
-            return false;
-        }
-        offset += got;
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0) {
+        *reason = fmt::format("{} unreadable: {}: {}", what, path, std::strerror(errno));
+        return FileDescriptor();
     }
+    if (!S_ISREG(status.st_mode)) {
+        *reason = fmt::format("{} not a regular file: {}", what, path);
+        return FileDescriptor();
+    }
+    return file;
 }
 
 }  // namespace
 
+void SignatureCheck::ContextDeleter::operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+
 std::string SignaturePathFor(const std::string& filePath) { return filePath + ".sig"; }
 
-FileDescriptor OpenVerifiedFile(const std::string& filePath, const std::string& publicKeyPem,
-                                std::string* reason) {
-    if (publicKeyPem.empty()) {
-        return Fail(reason, "no publisher key");
+SignatureCheck::SignatureCheck(std::string filePath, std::string publicKeyPem)
+    : m_filePath(std::move(filePath)), m_publicKeyPem(std::move(publicKeyPem)) {}
+
+SignatureCheck::~SignatureCheck() = default;
+
+void SignatureCheck::Fail(std::string reason) {
+    m_reason = std::move(reason);
+    m_finished = true;
+    m_file = FileDescriptor();
+    m_context.reset();
+    m_piece = {};
+}
+
+void SignatureCheck::Begin() {
+    m_begun = true;
+    if (m_publicKeyPem.empty()) {
+        return Fail("no publisher key");
     }
     std::unique_ptr<BIO, BioDeleter> bio(
-        BIO_new_mem_buf(publicKeyPem.data(), static_cast<int>(publicKeyPem.size())));
+        BIO_new_mem_buf(m_publicKeyPem.data(), static_cast<int>(m_publicKeyPem.size())));
     std::unique_ptr<EVP_PKEY, KeyDeleter> key(
         bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr);
     if (!key) {
-        return Fail(reason, "publisher key unreadable");
+        return Fail("publisher key unreadable");
     }
 
-    std::vector<unsigned char> signature;
-    if (!ReadAll(FileDescriptor(::open(SignaturePathFor(filePath).c_str(), O_RDONLY | O_CLOEXEC)),
-                 [&](const unsigned char* data, std::size_t size) {
-                     signature.insert(signature.end(), data, data + size);
-                     return true;
-                 })) {
-        return Fail(reason, "signature missing");
+    std::string reason;
+    const std::string signaturePath = SignaturePathFor(m_filePath);
+    const FileDescriptor signature = OpenRegularFile(signaturePath, "signature", &reason);
+    if (!signature.IsValid()) {
+        return Fail(reason);
     }
+    // One byte more than any signature tells a longer file apart without reading it all.
+    m_signature.resize(kMaxSignatureSize + 1);
+    std::size_t size = 0;
+    while (size < m_signature.size()) {
+        const ssize_t got = ReadAt(signature, m_signature.data() + size, m_signature.size() - size,
+                                   static_cast<off_t>(size));
+        if (got < 0) {
+            return Fail(fmt::format("signature unreadable: {}: {}", signaturePath, std::strerror(errno)));
+        }
+        if (got == 0) {
+            break;
+        }
+        size += static_cast<std::size_t>(got);
+    }
+    if (size > kMaxSignatureSize) {
+        return Fail(fmt::format("signature does not match: {} is longer than {} bytes", signaturePath,
+                                kMaxSignatureSize));
+    }
+    m_signature.resize(size);
 
-    FileDescriptor file(::open(filePath.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.IsValid()) {
-        return Fail(reason, "file missing");
+    m_file = OpenRegularFile(m_filePath, "file", &reason);
+    if (!m_file.IsValid()) {
+        return Fail(reason);
     }
-    std::unique_ptr<EVP_MD_CTX, ContextDeleter> context(EVP_MD_CTX_new());
-    if (!context ||
-        EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1) {
-        return Fail(reason, "key cannot verify SHA-256 signatures");
+    m_context.reset(EVP_MD_CTX_new());
+    if (!m_context ||
+        EVP_DigestVerifyInit(m_context.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1) {
+        return Fail("key cannot verify SHA-256 signatures");
     }
-    if (!ReadAll(file, [&](const unsigned char* data, std::size_t size) {
-            return EVP_DigestVerifyUpdate(context.get(), data, size) == 1;
-        })) {
-        return Fail(reason, "file unreadable");
+    m_piece.resize(kCheckPieceSize);
+}
+
+bool SignatureCheck::Step() {
+    if (m_finished) {
+        return true;
     }
-    if (EVP_DigestVerifyFinal(context.get(), signature.data(), signature.size()) != 1) {
-        return Fail(reason, "signature does not match");
+    if (!m_begun) {
+        Begin();
+        return m_finished;
     }
-    return file;
+    const ssize_t got = ReadAt(m_file, m_piece.data(), m_piece.size(), m_offset);
+    if (got < 0) {
+        Fail(fmt::format("file unreadable: {}: {}", m_filePath, std::strerror(errno)));
+        return true;
+    }
+    if (got > 0) {
+        if (EVP_DigestVerifyUpdate(m_context.get(), m_piece.data(), static_cast<std::size_t>(got)) != 1) {
+            Fail("key cannot verify SHA-256 signatures");
+            return true;
+        }
+        m_offset += got;
+        return false;
+    }
+    if (EVP_DigestVerifyFinal(m_context.get(), m_signature.data(), m_signature.size()) != 1) {
+        Fail(fmt::format("signature does not match: {}", m_filePath));
+        return true;
+    }
+    m_finished = true;
+    m_context.reset();
+    m_piece = {};
+    return true;
+}
+
+FileDescriptor SignatureCheck::TakeVerifiedFile() {
+    return m_finished && m_reason.empty() ? std::move(m_file) : FileDescriptor();
 }
 
 }  // namespace platform

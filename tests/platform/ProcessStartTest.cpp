@@ -15,14 +15,24 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+platform::FileDescriptor OpenVerifiedFile(const std::string& path, const SigningKey& key) {
+    platform::SignatureCheck check(path, key.PublicKeyPem());
+    while (!check.Step()) {
+    }
+    return check.TakeVerifiedFile();
+}
+
+}  // namespace
+
 TEST(ProcessStart, TheCheckedFileRunsEvenWhenAnotherTakesItsPlace) {
     TempDir client;
     SigningKey key;
     FakeGame game(client.Path());
     key.SignFile(game.ExePath());
-    std::string reason;
-    const platform::FileDescriptor checked = platform::OpenVerifiedFile(game.ExePath(), key.PublicKeyPem(), &reason);
-    ASSERT_TRUE(checked.IsValid()) << reason;
+    const platform::FileDescriptor checked = OpenVerifiedFile(game.ExePath(), key);
+    ASSERT_TRUE(checked.IsValid());
 
     // Swapped in between the check and the start: a program that leaves its own mark.
     const fs::path folder = fs::path(game.ExePath()).parent_path();
@@ -37,7 +47,7 @@ TEST(ProcessStart, TheCheckedFileRunsEvenWhenAnotherTakesItsPlace) {
     ASSERT_TRUE(game.WaitForStart()) << "the checked program ran";
     EXPECT_EQ(game.Arguments(), std::vector<std::string>{"--parameters=p"});
     EXPECT_FALSE(fs::exists(folder / "swapped-ran"));
-    EXPECT_FALSE(platform::OpenVerifiedFile(game.ExePath(), key.PublicKeyPem(), nullptr).IsValid())
+    EXPECT_FALSE(OpenVerifiedFile(game.ExePath(), key).IsValid())
         << "the file now in the path is not the signed one";
 }
 
