@@ -60,8 +60,9 @@ void GameStart::Finish() {
     // place after the check never runs.
     if (const platform::FileDescriptor game = m_check.TakeVerifiedFile(); game.IsValid()) {
         int error = 0;
-        m_pid = platform::StartProcess(game, m_arguments, m_workingFolder, &error);
-        if (m_pid < 0) {
+        if (!platform::MakeExecutableForOwner(game, &error)) {
+            reason = fmt::format("cannot make executable: {}: {}", m_exePath, std::strerror(error));
+        } else if (m_pid = platform::StartProcess(game, m_arguments, m_workingFolder, &error); m_pid < 0) {
             reason = fmt::format("start error:{}: {}: {}", error, m_exePath, std::strerror(error));
         }
     }

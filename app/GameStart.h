@@ -1,7 +1,8 @@
 // Starting the game for a logged-in player: "<client>/vk/vk.exe", run in "<client>/vk",
 // only when its detached signature verifies with the publisher's key; the file opened
-// for the check is the file executed, and the game inherits no descriptor of the
-// launcher but standard input, output and error.
+// for the check is the file executed, made executable for its owner first when its
+// archive gave it no such right, and the game inherits no descriptor of the launcher but
+// standard input, output and error.
 #pragma once
 
 #include <string>

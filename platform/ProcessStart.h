@@ -18,4 +18,9 @@ namespace platform {
 int StartProcess(const FileDescriptor& program, const std::vector<std::string>& arguments,
                  const std::string& workingFolder, int* error);
 
+// Gives the program's owner the right to execute it when the owner lacks it, leaving the
+// other permissions as they are: archives from hosts that record no Unix mode leave every
+// file readable only. False when the mode cannot be changed (errno-style code in *error).
+bool MakeExecutableForOwner(const FileDescriptor& program, int* error);
+
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <linux/close_range.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,6 +94,17 @@ int StartProcess(const FileDescriptor& program, const std::vector<std::string>& 
         *error = 0;
     }
     return static_cast<int>(pid);
+}
+
+bool MakeExecutableForOwner(const FileDescriptor& program, int* error) {
+    struct stat status {};
+    const bool made = ::fstat(program.Get(), &status) == 0 &&
+                      ((status.st_mode & S_IXUSR) != 0 ||
+                       ::fchmod(program.Get(), (status.st_mode & 07777) | S_IXUSR) == 0);
+    if (!made && error) {
+        *error = errno;
+    }
+    return made;
 }
 
 }  // namespace platform

@@ -193,9 +193,23 @@ TEST_F(GameStartTest, ALargeGameIsCheckedOnePieceAStepAndThenStarts) {
 
 TEST_F(GameStartTest, SignedButUnrunnableGameFails) {
     FakeGame game(theApp.GetClientPath());
-    std::filesystem::permissions(game.ExePath(), std::filesystem::perms::owner_read);
+    std::ofstream(game.ExePath(), std::ios::trunc) << "no program\n";
     key.SignFile(game.ExePath());
     EXPECT_EQ(StartGame({"/opt/Velkar"}, "p", key.PublicKeyPem()), -1);
+    EXPECT_TRUE(LoggedReason(CloseAndReadLog(), "start error:8: " + game.ExePath() + ": Exec format error"));
+}
+
+// Archives from hosts that record no Unix mode leave the game readable only.
+TEST_F(GameStartTest, AGameWithoutExecutePermissionIsMadeExecutableForItsOwnerAndStarts) {
+    namespace fs = std::filesystem;
+    FakeGame game(theApp.GetClientPath());
+    fs::permissions(game.ExePath(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                        fs::perms::others_read);
+    key.SignFile(game.ExePath());
+    ASSERT_GT(StartGame({"/opt/Velkar"}, "p", key.PublicKeyPem()), 0);
+    EXPECT_TRUE(game.WaitForStart());
+    EXPECT_EQ(fs::status(game.ExePath()).permissions(),
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
 }
 
 TEST_F(GameStartTest, TheGameGetsOnlyStandardInputOutputAndError) {
