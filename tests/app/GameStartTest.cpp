@@ -32,6 +32,26 @@ int StartGame(const std::vector<std::string>& launcherWords, const std::string& 
     return start.ProcessId();
 }
 
+// A failed start's ERROR line, with the reason the launcher gave.
+bool LoggedReason(const std::string& log, const std::string& reason) {
+    return log.find("][" + reason + "]\n") != std::string::npos;
+}
+
+void ReplaceWithPipe(const std::string& path) {
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+}
+
+void ReplaceWithLinkToZeros(const std::string& path) {
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink("/dev/zero", path);
+}
+
+void ReplaceWithFolder(const std::string& path) {
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+}
+
 class GameStartTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,17 +94,12 @@ TEST_F(GameStartTest, SignedGameStartsInItsFolderWithItsArguments) {
     EXPECT_EQ(log.find("tok en"), std::string::npos) << "the payload is never logged";
 }
 
-// A failed start's ERROR line, with the reason the launcher gave.
-bool LoggedReason(const std::string& log, const std::string& reason) {
-    return log.find("][" + reason + "]\n") != std::string::npos;
-}
-
 TEST_F(GameStartTest, UnverifiedGamesNeverStartAndTheLogSaysWhy) {
     struct Case {
         const char* name;
         void (*prepare)(const FakeGame&, const SigningKey&);
         bool useKey;
-        std::string reason;  // after the game's path
+        std::string reason;  // {}: the game's path
     };
     const std::vector<Case> cases = {
         {"missing signature", [](const FakeGame&, const SigningKey&) {}, true,
@@ -116,25 +131,11 @@ TEST_F(GameStartTest, UnverifiedGamesNeverStartAndTheLogSaysWhy) {
         EXPECT_EQ(StartGame({"/opt/Velkar"}, "p", c.useKey ? key.PublicKeyPem() : ""), -1) << c.name;
         EXPECT_FALSE(std::filesystem::exists(theApp.GetClientPath() + "/vk/cwd")) << c.name;
         const std::string log = CloseAndReadLog();
-        EXPECT_TRUE(LoggedReason(log, fmt::format(fmt::runtime(c.reason), game.ExePath()))) << c.name << "\n" << log;
+        EXPECT_TRUE(LoggedReason(log, fmt::format(fmt::runtime(c.reason), game.ExePath())))
+            << c.name << "\n" << log;
         EXPECT_NE(log.find("] LaunchGame Faild\n"), std::string::npos) << c.name;
         EXPECT_EQ(log.find("LaunchGame Succ"), std::string::npos) << c.name;
     }
-}
-
-void ReplaceWithPipe(const std::string& path) {
-    std::filesystem::remove(path);
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-}
-
-void ReplaceWithLinkToZeros(const std::string& path) {
-    std::filesystem::remove(path);
-    std::filesystem::create_symlink("/dev/zero", path);
-}
-
-void ReplaceWithFolder(const std::string& path) {
-    std::filesystem::remove(path);
-    std::filesystem::create_directory(path);
 }
 
 // Files that are no regular files, or a signature longer than any key makes, once held
