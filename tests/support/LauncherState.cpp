@@ -6,6 +6,7 @@
 #include "app/CImpIDispatch.h"
 #include "app/CWebApp.h"
 #include "foundation/CrashDumpHandler.h"
+#include "foundation/LauncherContext.h"
 #include "foundation/Logger.h"
 #include "install/DownloadStop.h"
 #include "install/InstallState.h"
@@ -41,6 +42,8 @@ void ResetLauncherState() {
     g_szDownloadProgress.clear();
     g_szUnzipProgress.clear();
 
+    // A test's own CWebApp made itself the context and is gone.
+    SetLauncherContext(&theApp);
     theApp.m_pDispatch = nullptr;
     theApp.m_pMainWnd = nullptr;
     theApp.m_lpCmdLine.clear();
