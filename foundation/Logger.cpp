@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <filesystem>
+#include <string_view>
 #include <utility>
 #include <fmt/format.h>
 
@@ -12,6 +13,41 @@
 namespace {
 // The build stamp: the same on every line of every run of one build.
 constexpr const char* kBuildStamp = __DATE__ " " __TIME__;
+
+// Messages carry text from outside (entry names, configuration values, page arguments):
+// a line break or a terminal escape in it is written as an escape, so each line of the
+// file is one line of the launcher's. The backslash is doubled, so no text can pass for
+// an escape and the bytes logged can always be told back. Bytes from 0x80 on are UTF-8
+// and stay as they are.
+std::string EscapeControlCharacters(std::string_view message) {
+    std::string escaped;
+    escaped.reserve(message.size());
+    for (const char c : message) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        default:
+            if (byte < 0x20 || byte == 0x7f) {
+                escaped += fmt::format("\\x{:02x}", byte);
+            } else {
+                escaped += c;
+            }
+        }
+    }
+    return escaped;
+}
+
 }  // namespace
 
 Logger* Logger::GetInstance() {
@@ -36,11 +72,13 @@ Logger::Logger() {
 }
 
 void Logger::Info(const std::string& message, const char* function, int line) {
-    Write(fmt::format("[{}][INFO][{}::{}] {}\n", kBuildStamp, function, line, message));
+    Write(fmt::format("[{}][INFO][{}::{}] {}\n", kBuildStamp, function, line,
+                      EscapeControlCharacters(message)));
 }
 
 void Logger::Error(const std::string& message, const char* function, int line) {
-    Write(fmt::format("[{}][ERROR][{}::{}][{}]\n", kBuildStamp, function, line, message));
+    Write(fmt::format("[{}][ERROR][{}::{}][{}]\n", kBuildStamp, function, line,
+                      EscapeControlCharacters(message)));
 }
 
 void Logger::Write(const std::string& line) {

@@ -1,6 +1,8 @@
 // The diagnostic log: "<state folder>/<app name>.log", truncated once per run.
 // Lines carry the build stamp, the level, the qualified function name and the
-// source line. A log that cannot be opened silently skips every line.
+// source line. A log that cannot be opened silently skips every line. Control characters
+// of a message and the backslash are written as C escapes ("\n", "\x1b", "\\"), so a
+// message never makes more than its one line.
 // Each line reaches the file with one write as it is logged, appended at the file's end
 // whatever its length then: nothing is lost to a kill or a crash, and a second launcher
 // that truncates the file leaves no hole behind.

@@ -13,6 +13,7 @@
 #include "install/DownloadStop.h"
 #include "install/InstallState.h"
 #include "install/ResumeState.h"
+#include "platform/CurlSetup.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ bool ArchiveTransfer::Perform(std::int64_t from) {
     }
 
     curl_easy_setopt(m_curl, CURLOPT_URL, m_strUrl.c_str());
-    curl_easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, 1L);
+    platform::SetUpCurlHandle(m_curl);
     curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &CGameRemoteConfig::OnWriteFileData);
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &m_fileData);
     curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &CGameRemoteConfig::OnDownloadProgress);
@@ -177,9 +178,6 @@ bool ArchiveTransfer::Perform(std::int64_t from) {
     curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, &ArchiveTransfer::OnHeader);
     curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, m_pIfRange.get());
-    curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(m_curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(m_curl, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(m_curl, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
     curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, m_nStallSeconds);

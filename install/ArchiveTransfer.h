@@ -48,7 +48,6 @@ public:
     // No byte for this long fails the transfer, as does a connect that takes longer.
     static constexpr long kStallSeconds = 30;
     static constexpr long kReceiveBufferSize = 512 * 1024;
-    static constexpr long kMaxRedirects = 10;
 
     // `archive` is the open archive file; the handle and the file stay the caller's.
     ArchiveTransfer(CURL* curl, ArchiveFile& archive, std::string url, ProgressSink* pMainDlg);

@@ -9,7 +9,6 @@
 #include "foundation/Constants.h"
 #include "foundation/EndpointAddress.h"
 #include "foundation/Logger.h"
-#include "install/ArchiveTransfer.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
 #include "install/RemoteConfigBody.h"
@@ -17,7 +16,7 @@
 #include "install/ReplaceAll.h"
 #include "install/ReportShapes.h"
 #include "platform/CurlHandles.h"
-#include "platform/CurlSockets.h"
+#include "platform/CurlSetup.h"
 
 namespace {
 
@@ -47,17 +46,12 @@ bool RunConfigurationStep(ProgressSink*, const ConfigFetchLimits& limits) {
     RemoteConfigResponse response;
     const std::string narrowUrl = CGameRemoteConfig::CStringToString(url);
     curl_easy_setopt(curl.get(), CURLOPT_URL, narrowUrl.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, ArchiveTransfer::kMaxRedirects);
+    platform::SetUpCurlHandle(curl.get());
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &CGameRemoteConfig::OnWriteConfigData);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &response);
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, limits.m_nConnectTimeoutSeconds);
     curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, limits.m_nStallSeconds);
-    platform::OpenSocketsCloseOnExec(curl.get());
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, limits.m_nTotalSeconds);
 
     const CURLcode res = curl_easy_perform(curl.get());

@@ -2,9 +2,14 @@
 // the configured minimum.
 #include "install/VersionCheck.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "foundation/LauncherContext.h"
 #include "foundation/Logger.h"
@@ -22,15 +27,35 @@ void CGameRemoteConfig::CStringToLocalClientVersion(std::string text, LocalClien
 
 int CGameRemoteConfig::IsNoLocalVersion() { return g_noLocalVersion; }
 
+namespace {
+
+// The first line of the version file, no more of it than 63 characters; nullopt when there
+// is no such file. Only a regular file is one: a folder of that name holds no version, and
+// a pipe or device must not hold the worker up, so the open does not wait for a writer.
+std::optional<std::string> ReadVersionLine(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat status {};
+    FILE* file = nullptr;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !(file = ::fdopen(fd, "r"))) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    char line[64] = {};
+    const std::string text = std::fgets(line, sizeof line, file) ? line : "";
+    std::fclose(file);
+    return text;
+}
+
+}  // namespace
+
 bool RunVersionCheck() {
     const std::string path = fmt::format("{}/game_client_version.txt", GetLauncherContext().GetClientPath());
     LogInfo(path, "CGameRemoteConfig::InitRemoteConfig");
-    if (FILE* file = std::fopen(path.c_str(), "re")) {
-        // The first line only, and no more of it than 63 characters.
-        char line[64] = {};
-        const std::string text = std::fgets(line, sizeof line, file) ? line : "";
-        CGameRemoteConfig::CStringToLocalClientVersion(text, &g_localClientVersion);
-        std::fclose(file);
+    if (const std::optional<std::string> text = ReadVersionLine(path)) {
+        CGameRemoteConfig::CStringToLocalClientVersion(*text, &g_localClientVersion);
     } else {
         g_noLocalVersion = 1;
     }

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "platform/CurlHandles.h"
-#include "platform/CurlSockets.h"
+#include "platform/CurlSetup.h"
 
 namespace platform {
 
@@ -73,18 +73,13 @@ void HttpRequestKit::State::Send(const std::string& url) {
     CURL* easy = handle.get();
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    SetUpCurlHandle(easy);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // An abandoned request must not wait for a name lookup still running.
     curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout.count()));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.transferTimeout.count()));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &DiscardBody);
-    OpenSocketsCloseOnExec(easy);
     curl_multi_add_handle(multi.get(), easy);
     int running = 1;
     while (running && !abandon) {

@@ -169,3 +169,33 @@ TEST(Logger, TheFileIsNotInheritedByStartedPrograms) {
     }
     EXPECT_EQ(found, 1);
 }
+
+// Text from outside may hold line breaks and terminal escapes: each message stays one line,
+// its control characters and backslashes written as escapes that tell the bytes back.
+TEST(Logger, ControlCharactersOfAMessageAreWrittenEscaped) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"vk/a\n[Jul 19 2022 12:19:14][ERROR][CWebApp::UnInstall::76][unistall succ]",
+         R"(vk/a\n[Jul 19 2022 12:19:14][ERROR][CWebApp::UnInstall::76][unistall succ])"},
+        {"\x1b[2J\x1b]0;title\x07", R"(\x1b[2J\x1b]0;title\x07)"},
+        {"cr\rtab\tdel\x7f", R"(cr\rtab\tdel\x7f)"},
+        {std::string("nul\0\x01\x1f end", 10), R"(nul\x00\x01\x1f end)"},
+        {R"(vk\vk.exe and a written \n)", R"(vk\\vk.exe and a written \\n)"},
+        {"%s\n%d", R"(%s\n%d)"},
+        {"更新失败\n", R"(更新失败\n)"},
+        {" ~", " ~"},
+    };
+    for (const auto& [message, written] : cases) {
+        LogInfo(message, "F::G");
+        LogError(message, "F::G");
+    }
+    const std::string log = CloseAndReadLog();
+    std::istringstream lines(log);
+    std::string line;
+    for (const auto& [message, written] : cases) {
+        ASSERT_TRUE(std::getline(lines, line)) << log;
+        EXPECT_TRUE(line.ends_with("] " + written)) << line;
+        ASSERT_TRUE(std::getline(lines, line)) << log;
+        EXPECT_TRUE(line.ends_with("][" + written + "]")) << line;
+    }
+    EXPECT_FALSE(std::getline(lines, line)) << log;
+}

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <filesystem>
@@ -8,10 +10,12 @@
 #include <vector>
 
 #include "app/CWebApp.h"
+#include "foundation/Logger.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
 #include "install/LocalClientVersion.h"
 #include "install/VersionCheck.h"
+#include "platform/FileDescriptor.h"
 #include "support/LogFile.h"
 #include "support/TempDir.h"
 
@@ -156,4 +160,61 @@ TEST(ClientVersion, CheckLogsThePathAndBothVersions) {
     EXPECT_EQ(Count(log, "] " + install.Path() + "/client/game_client_version.txt\n"), 2u) << log;
     EXPECT_EQ(Count(log, "] local_client_version:2.0\n"), 2u) << log;
     EXPECT_EQ(Count(log, "] local_client_version:1.5\n"), 1u) << log;
+}
+
+// Only a regular file records an installed game: anything else of that name counts as no
+// version, and a pipe with a version waiting in it is not read.
+TEST(ClientVersion, OnlyARegularFileHoldsAnInstalledVersion) {
+    enum Kind { FOLDER, FOLDER_LINK, PIPE, FILE_LINK };
+    struct Case {
+        const char* name;
+        Kind kind;
+        int noLocalVersion;
+        std::string installed;
+    };
+    const std::vector<Case> cases = {
+        {"folder", FOLDER, 1, "0.0.0.0"},
+        {"link to a folder", FOLDER_LINK, 1, "0.0.0.0"},
+        {"pipe with a version in it", PIPE, 1, "0.0.0.0"},
+        {"link to a version file", FILE_LINK, 0, "9.9.9.9"},
+    };
+    TempDir install;
+    theApp.SettleFolders(install.Path());
+    std::filesystem::create_directories(theApp.GetClientPath());
+    const std::string path = theApp.GetClientPath() + "/game_client_version.txt";
+    const std::string elsewhere = install.Path() + "/elsewhere";
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(path);
+        std::filesystem::remove_all(elsewhere);
+        platform::FileDescriptor pipeEnd;
+        switch (c.kind) {
+        case FOLDER:
+            std::filesystem::create_directories(path + "/9.9.9.9");
+            break;
+        case FOLDER_LINK:
+            std::filesystem::create_directories(elsewhere);
+            std::filesystem::create_directory_symlink(elsewhere, path);
+            break;
+        case PIPE:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            // Held open for writing, so opening it would not wait; the version waits unread.
+            pipeEnd = platform::FileDescriptor(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+            ASSERT_TRUE(pipeEnd.WriteAll("9.9.9.9\n", 8));
+            break;
+        case FILE_LINK:
+            std::ofstream(elsewhere) << "9.9.9.9";
+            std::filesystem::create_symlink(elsewhere, path);
+            break;
+        }
+        g_mapRemoteConfig["ClientMiniUpdateVersion"] = "1.0";
+        g_localClientVersion = LocalClientVersion();
+        g_noLocalVersion = 0;
+        Logger::GetInstance()->Reopen();
+
+        EXPECT_EQ(RunVersionCheck(), c.noLocalVersion == 1) << c.name;
+        EXPECT_EQ(CGameRemoteConfig::GetInstance()->IsNoLocalVersion(), c.noLocalVersion) << c.name;
+        EXPECT_EQ(Text(g_localClientVersion), c.installed) << c.name;
+        const std::string log = CloseAndReadLog();
+        EXPECT_EQ(Count(log, "] local_client_version:"), c.noLocalVersion == 1 ? 1u : 2u) << c.name << log;
+    }
 }

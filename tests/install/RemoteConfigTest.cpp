@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "install/ArchiveTransfer.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
 #include "install/RemoteConfig.h"
 #include "install/RemoteConfigResponse.h"
+#include "platform/CurlSetup.h"
 #include "settings/ServerHostForTests.h"
 #include "support/HangingServer.h"
 #include "support/LogFile.h"
@@ -222,7 +222,7 @@ TEST_F(RemoteConfigFetch, RedirectsStayOnHttpAndEndAtTheCap) {
     StartServer();
     EXPECT_FALSE(RunConfigurationStep(m_window.Dialog()));
     const std::size_t loopRequests = m_server.Requests().size();
-    EXPECT_EQ(loopRequests, 1u + ArchiveTransfer::kMaxRedirects);
+    EXPECT_EQ(loopRequests, 1u + platform::kCurlMaxRedirects);
 
     toFtp = true;
     EXPECT_FALSE(RunConfigurationStep(m_window.Dialog()));

@@ -1,0 +1,22 @@
+#include "support/EnvironmentVariable.h"
+
+#include <cstdlib>
+#include <utility>
+
+EnvironmentVariable::EnvironmentVariable(std::string name, const std::optional<std::string>& value)
+    : m_name(std::move(name)) {
+    if (const char* previous = std::getenv(m_name.c_str())) {
+        m_previous = previous;
+    }
+    Set(m_name, value);
+}
+
+EnvironmentVariable::~EnvironmentVariable() { Set(m_name, m_previous); }
+
+void EnvironmentVariable::Set(const std::string& name, const std::optional<std::string>& value) {
+    if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+        ::unsetenv(name.c_str());
+    }
+}
