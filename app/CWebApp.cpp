@@ -20,7 +20,13 @@ CWebApp::CWebApp()
     SetLauncherContext(this);
 }
 
-CWebApp::~CWebApp() = default;
+// Only tests make a second application object; when it goes, the context is the
+// process's own again rather than a dangling one.
+CWebApp::~CWebApp() {
+    if (this != &theApp) {
+        SetLauncherContext(&theApp);
+    }
+}
 
 std::string CWebApp::GetInstallPath() const { return m_strInstallPath; }
 

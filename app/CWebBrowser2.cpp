@@ -2,6 +2,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <fmt/format.h>
+
 #include <optional>
 #include <vector>
 
@@ -32,7 +34,7 @@ const WebExtensionFolder& ProcessExtensionFolder() {
 
 // A call of window.external in a page's main frame, from the web process extension;
 // nothing else sends this message.
-gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer) {
+gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, CWebBrowser2* browser) {
     if (g_strcmp0(webkit_user_message_get_name(message), kPageBridgeMessageName) != 0) {
         return FALSE;
     }
@@ -51,10 +53,22 @@ gboolean OnUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer) {
         }
         g_variant_unref(item);
     }
-    if (theApp.m_pDispatch) {
-        theApp.m_pDispatch->Invoke(arguments, theApp.m_pMainWnd);
-    }
+    browser->OnBridgeCall(arguments);
     return TRUE;
+}
+
+// The main frame shows a new document from the moment its load commits, under the final
+// address after any redirect; a call still in flight from the document before is judged
+// by the one shown.
+void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, std::string* documentUri) {
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        const char* uri = webkit_web_view_get_uri(view);
+        *documentUri = uri ? uri : "";
+    }
+}
+
+void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, std::string* documentUri) {
+    documentUri->clear();
 }
 
 gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
@@ -100,19 +114,20 @@ CWebBrowser2::~CWebBrowser2() {
     if (m_pView) {
         g_signal_handlers_disconnect_by_data(m_pView.get(), &m_keyFilter);
         g_signal_handlers_disconnect_by_data(m_pView.get(), &m_onNewWindow);
+        g_signal_handlers_disconnect_by_data(m_pView.get(), this);
+        g_signal_handlers_disconnect_by_data(m_pView.get(), &m_strDocumentUri);
     }
 }
 
 GtkWidget* CWebBrowser2::Create(const std::string& programPath, NewWindowHandler onNewWindow) {
     m_onNewWindow = std::move(onNewWindow);
-    // window.external comes from the extension, in each page's main frame only. Without
-    // it the page has no bridge, and no login can reach the launcher.
+    m_strProgramPath = programPath;
+    // window.external comes from the extension, in the main frame of the entry page's
+    // origin only. Without it the page has no bridge, and no login can reach the launcher.
     WebKitWebContext* context = webkit_web_context_get_default();
     if (const std::string& folder = ProcessExtensionFolder().Path(); !folder.empty()) {
         webkit_web_context_set_web_extensions_directory(context, folder.c_str());
-        webkit_web_context_set_web_extensions_initialization_user_data(
-            context, g_variant_new(kPageBridgeInitType, g_strExternalMethodName.c_str(),
-                                   programPath.c_str()));
+        ShareBridgeSettings();
     } else {
         LogError("page bridge unavailable", "CWebBrowser2::Create");
     }
@@ -135,7 +150,9 @@ GtkWidget* CWebBrowser2::Create(const std::string& programPath, NewWindowHandler
     g_signal_connect(view, "key-release-event", G_CALLBACK(OnKeyRelease), &m_keyFilter);
     g_signal_connect(view, "focus-out-event", G_CALLBACK(OnFocusOut), &m_keyFilter);
     g_signal_connect(view, "create", G_CALLBACK(OnCreate), &m_onNewWindow);
-    g_signal_connect(view, "user-message-received", G_CALLBACK(OnUserMessage), nullptr);
+    g_signal_connect(view, "user-message-received", G_CALLBACK(OnUserMessage), this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), &m_strDocumentUri);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), &m_strDocumentUri);
     return GTK_WIDGET(view);
 }
 
@@ -147,6 +164,35 @@ void CWebBrowser2::Prewarm() {
     if (m_pView) {
         webkit_web_view_evaluate_javascript(m_pView.get(), "", 0, nullptr, nullptr, nullptr, nullptr,
                                             nullptr);
+    }
+}
+
+void CWebBrowser2::SetBridgeOrigin(const std::string& entryUrl) {
+    m_strBridgeOrigin = PageOrigin(entryUrl);
+    ShareBridgeSettings();
+}
+
+void CWebBrowser2::ShareBridgeSettings() {
+    // A process started from now on reads the initialization data; one already running
+    // gets the message before anything it is asked to load later.
+    WebKitWebContext* context = webkit_web_context_get_default();
+    webkit_web_context_set_web_extensions_initialization_user_data(
+        context, g_variant_new(kPageBridgeInitType, g_strExternalMethodName.c_str(),
+                               m_strProgramPath.c_str(), m_strBridgeOrigin.c_str()));
+    webkit_web_context_send_message_to_all_extensions(
+        context, webkit_user_message_new(kPageBridgeOriginMessageName,
+                                         g_variant_new_string(m_strBridgeOrigin.c_str())));
+}
+
+void CWebBrowser2::OnBridgeCall(const std::vector<BridgeArgument>& arguments) {
+    // The web process is not trusted with the rule: the shown document is judged here.
+    if (!IsOfOrigin(m_strDocumentUri, m_strBridgeOrigin)) {
+        LogError(fmt::format("page bridge call refused from {}", PageOrigin(m_strDocumentUri)),
+                 "CWebBrowser2::OnBridgeCall");
+        return;
+    }
+    if (theApp.m_pDispatch) {
+        theApp.m_pDispatch->Invoke(arguments, theApp.m_pMainWnd);
     }
 }
 

@@ -163,6 +163,7 @@ void CWebCDlg::InitWebBrower() {
     LogInfo(entryUrl, "CWebCDlg::InitWebBrower");
     const std::string programWord =
         theApp.m_lpCmdLine.empty() ? platform::GetProgramPath() : theApp.m_lpCmdLine.front();
+    m_browser.SetBridgeOrigin(entryUrl);
     m_browser.Navigate(BuildEntryAddress(entryUrl, programWord));
 }
 

@@ -1,21 +1,28 @@
 // The page half of the page bridge, loaded into each web process of the launcher's
-// browser. It defines window.external in the main frame only, so no embedded frame
-// reaches the launcher; the member answers at once, as the page expects a synchronous
-// result, and hands every call to the browser on the UI thread.
+// browser. It defines window.external only in a main frame showing a document of the
+// entry page's origin, so neither an embedded frame nor a page of another site that the
+// main frame moved to (a redirect, a script, a link aimed at the top) reaches the
+// launcher or learns its program path. The member answers at once, as the page expects
+// a synchronous result, and hands every call to the browser on the UI thread, which
+// checks the origin again.
 #include <webkit2/webkit-web-extension.h>
 
 #include <string>
 
 #include "app/PageBridgeMessage.h"
+#include "app/PageOrigin.h"
 
 namespace {
 
 struct Bridge {
     std::string member;
     std::string programPath;
+    // The entry page's origin; "null" (no document has it) until the launcher knows it.
+    std::string origin;
 };
 
-// Set once when the web process loads the extension, and kept for the process's life.
+// Set once when the web process loads the extension, and kept for the process's life;
+// only the origin changes, when the launcher names it.
 Bridge* g_bridge = nullptr;
 
 JSCValue* Call(GPtrArray* arguments, WebKitWebPage* page) {
@@ -47,7 +54,8 @@ JSCValue* Call(GPtrArray* arguments, WebKitWebPage* page) {
 
 void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                            gpointer) {
-    if (!webkit_frame_is_main_frame(frame)) {
+    const char* uri = webkit_frame_get_uri(frame);
+    if (!webkit_frame_is_main_frame(frame) || !IsOfOrigin(uri ? uri : "", g_bridge->origin)) {
         return;
     }
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
@@ -70,18 +78,33 @@ void OnWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
     g_object_unref(context);
 }
 
+// The launcher names the entry page's origin once it has read its configuration, after
+// this process may have started; it arrives before the entry page's load does.
+gboolean OnExtensionMessage(WebKitWebExtension*, WebKitUserMessage* message, gpointer) {
+    if (g_strcmp0(webkit_user_message_get_name(message), kPageBridgeOriginMessageName) != 0) {
+        return FALSE;
+    }
+    GVariant* origin = webkit_user_message_get_parameters(message);
+    if (origin && g_variant_is_of_type(origin, G_VARIANT_TYPE(kPageBridgeOriginType))) {
+        g_bridge->origin = g_variant_get_string(origin, nullptr);
+    }
+    return TRUE;
+}
+
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
-    WebKitWebExtension*, const GVariant* userData) {
+    WebKitWebExtension* extension, const GVariant* userData) {
     if (g_bridge || !userData ||
         !g_variant_is_of_type(const_cast<GVariant*>(userData), G_VARIANT_TYPE(kPageBridgeInitType))) {
         return;
     }
     const char* member = nullptr;
     const char* programPath = nullptr;
-    g_variant_get(const_cast<GVariant*>(userData), "(&s&s)", &member, &programPath);
-    g_bridge = new Bridge{member, programPath};
+    const char* origin = nullptr;
+    g_variant_get(const_cast<GVariant*>(userData), "(&s&s&s)", &member, &programPath, &origin);
+    g_bridge = new Bridge{member, programPath, origin};
+    g_signal_connect(extension, "user-message-received", G_CALLBACK(OnExtensionMessage), nullptr);
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                      G_CALLBACK(OnWindowObjectCleared), nullptr);
 }

@@ -7,27 +7,20 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
-#include "app/CImpIDispatch.h"
 #include "app/CWebApp.h"
 #include "app/CWebCDlg.h"
 #include "app/CWebDlg.h"
 #include "app/LayerLayout.h"
 #include "EventMark.h"
-#include "install/InstallState.h"
-#include "platform/MessageBox.h"
+#include "LauncherWindowFixture.h"
 #include "platform/ProgramPath.h"
-#include "settings/ServerHostForTests.h"
 #include "support/FakeGame.h"
 #include "support/LogFile.h"
 #include "support/SigningKey.h"
-#include "support/TempDir.h"
-#include "testkit/LoopbackServer.h"
 
 // Last: Xlib's macros (None, Status, Bool) would break the headers above.
 #include <X11/Xlib.h>
@@ -35,135 +28,6 @@
 #include <gdk/gdkx.h>
 
 namespace {
-
-constexpr const char* kConfigPath = "/api/tevra/dizidor/pelisand/client_config_pelisand.php";
-
-// Reports what the page sees back to the server, one request per value.
-constexpr const char* kReportScript = R"(
-<script>
-function report(name, value) {
-  var request = new XMLHttpRequest();
-  request.open("GET", "/report?" + name + "=" + encodeURIComponent(String(value)), false);
-  request.send();
-}
-</script>)";
-
-class LauncherWindowInput : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
-        const std::string base = server.Start();
-        SetServerHostForTests(base);
-        theApp.SettleFolders(install.Path());
-        std::filesystem::create_directories(theApp.GetClientPath());
-        std::ofstream(theApp.GetClientPath() + "/game_client_version.txt") << "1.0.0.0";
-        theApp.m_lpCmdLine = {"/opt/vk-pelisand/Velkar"};
-        theApp.m_pDispatch = std::make_unique<CImpIDispatch>();
-        theApp.m_pMainWnd = &dialog;
-        platform::SetMessageBoxHandler(
-            [this](const std::string& text, const std::string& caption, unsigned type) {
-                boxes.push_back(caption + "|" + text + "|" + std::to_string(type));
-                return platform::IDOK;
-            });
-        server.Server().Get(kConfigPath, [base](const httplib::Request&, httplib::Response& res) {
-            res.set_content("EntryUrl=" + base + "/entry\nClientMiniUpdateVersion=1.0.0.0\n"
-                            "CustomParameters=zone:3\n",
-                            "text/plain");
-        });
-        server.Server().Get("/report", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("", "text/plain");
-        });
-    }
-
-    void TearDown() override {
-        theApp.m_pMainWnd = nullptr;
-        theApp.m_pDispatch = nullptr;
-        platform::SetMessageBoxHandler(nullptr);
-    }
-
-    void ServePage(const std::string& path, const std::string& body) {
-        const std::string page = std::string("<html><body style=\"margin:0;background:#ff00ff\">") +
-                                 kReportScript + "<script>" + body + "</script></body></html>";
-        server.Server().Get(path, [page](const httplib::Request&, httplib::Response& res) {
-            res.set_content(page, "text/html");
-        });
-    }
-
-    bool Reported(const std::string& query) const {
-        for (const std::string& request : server.Requests()) {
-            if (request == "/report?" + query) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    bool ReportSent(const std::string& message) const {
-        for (const std::string& request : server.Requests()) {
-            if (request.find("error_msg=" + message) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // Reports leave on the report kit's own thread, after the call that made them.
-    bool ReportArrives(const std::string& message) const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!ReportSent(message)) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
-    }
-
-    // Runs the window modally; `step` is polled on the UI thread until it answers true.
-    // A run that takes longer than `seconds` ends the window and fails the test.
-    int RunWindow(std::function<bool()> step, int seconds = 90) {
-        struct Poll {
-            std::function<bool()> step;
-            CWebDlg* dialog;
-            std::chrono::steady_clock::time_point deadline;
-            bool done = false;
-        } poll{std::move(step), &dialog,
-               std::chrono::steady_clock::now() + std::chrono::seconds(seconds)};
-        const guint source = g_timeout_add(50, +[](gpointer data) -> gboolean {
-            auto* p = static_cast<Poll*>(data);
-            if (p->done) {
-                return G_SOURCE_CONTINUE;
-            }
-            if (std::chrono::steady_clock::now() > p->deadline) {
-                ADD_FAILURE() << "the window's run took too long";
-                p->done = true;
-                p->dialog->EndDialog(-1);
-            } else {
-                p->done = p->step();
-            }
-            return G_SOURCE_CONTINUE;
-        }, &poll);
-        const int result = dialog.DoModal();
-        g_source_remove(source);
-        return result;
-    }
-
-    // The first thing the window's run does: trust `pem` as the publisher's key.
-    void TrustWhenTheRunStarts(std::string pem) {
-        m_trustedPem = std::move(pem);
-        g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer data) -> gboolean {
-            auto* self = static_cast<LauncherWindowInput*>(data);
-            self->dialog.m_pWebCDlg->m_strPublisherKeyPem = self->m_trustedPem;
-            return G_SOURCE_REMOVE;
-        }, this, nullptr);
-    }
-
-    LoopbackServer server;
-    TempDir install;
-    CWebDlg dialog;
-    std::vector<std::string> boxes;
-    std::string m_trustedPem;
-};
 
 // A root-window screenshot read pixel by pixel.
 class Screenshot {
@@ -193,18 +57,6 @@ void PaintRootBackground(unsigned long rgb) {
     Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
     XSetWindowBackground(display, DefaultRootWindow(display), rgb);
     XClearWindow(display, DefaultRootWindow(display));
-    XFlush(display);
-}
-
-void MovePointer(int x, int y) {
-    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-    XFlush(display);
-}
-
-void PressButton(bool down) {
-    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-    XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
     XFlush(display);
 }
 
