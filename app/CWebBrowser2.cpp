@@ -105,9 +105,11 @@ CWebBrowser2::~CWebBrowser2() {
 
 GtkWidget* CWebBrowser2::Create(const std::string& programPath, NewWindowHandler onNewWindow) {
     m_onNewWindow = std::move(onNewWindow);
+    // A context of the page's own, which the view holds from its creation on.
+    const GObjectPtr<WebKitWebContext> pageContext = m_network.CreateContext(theApp.GetInstallPath());
+    WebKitWebContext* context = pageContext.get();
     // window.external comes from the extension, in each page's main frame only. Without
     // it the page has no bridge, and no login can reach the launcher.
-    WebKitWebContext* context = webkit_web_context_get_default();
     if (const std::string& folder = ProcessExtensionFolder().Path(); !folder.empty()) {
         webkit_web_context_set_web_extensions_directory(context, folder.c_str());
         webkit_web_context_set_web_extensions_initialization_user_data(

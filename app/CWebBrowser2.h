@@ -2,7 +2,8 @@
 // no context menu, no scroll bars, F5 and Ctrl+O/P/N swallowed, page message boxes as
 // the launcher's own (caption "提示", error icon), window.external as the page bridge of
 // theApp.m_pDispatch in the main frame of every page (never in an embedded frame), and
-// new windows handed to the layer's handler.
+// new windows handed to the layer's handler. What the page stores lives in the install
+// folder (PageNetwork).
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "app/BrowserKeyFilter.h"
 #include "app/GObjectPtr.h"
+#include "app/PageNetwork.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
@@ -38,4 +40,5 @@ private:
     GObjectPtr<WebKitWebView> m_pView;
     BrowserKeyFilter m_keyFilter;
     NewWindowHandler m_onNewWindow;
+    PageNetwork m_network;
 };
