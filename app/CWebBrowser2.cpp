@@ -130,6 +130,7 @@ GtkWidget* CWebBrowser2::Create(const std::string& programPath, NewWindowHandler
                                                                  "user-content-manager", content.get(),
                                                                  nullptr))));
     WebKitWebView* view = m_pView.get();
+    m_network.Attach(view);
 
     g_signal_connect(view, "context-menu", G_CALLBACK(OnContextMenu), nullptr);
     g_signal_connect(view, "script-dialog", G_CALLBACK(OnScriptDialog), nullptr);
