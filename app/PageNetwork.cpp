@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdlib>
+#include <vector>
+
 #include "app/PageDataFolders.h"
 #include "foundation/Logger.h"
 #include "platform/ServerCertificateCheck.h"
@@ -11,6 +14,7 @@ namespace {
 
 gboolean OnLoadFailedWithTlsErrors(WebKitWebView*, char* address, GTlsCertificate* certificate,
                                    GTlsCertificateFlags errors, gpointer network);
+gboolean OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer network);
 
 std::string ChainPem(GTlsCertificate* certificate) {
     std::string chain;
@@ -36,6 +40,21 @@ std::string HostOf(const char* address) {
     return text;
 }
 
+void UseProxies(WebKitWebsiteDataManager* manager, const PageProxies& proxies) {
+    std::vector<const char*> direct;
+    for (const std::string& host : proxies.DirectHosts()) {
+        direct.push_back(host.c_str());
+    }
+    direct.push_back(nullptr);
+    WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(
+        proxies.DefaultProxy().empty() ? nullptr : proxies.DefaultProxy().c_str(), direct.data());
+    if (!proxies.HttpsProxy().empty()) {
+        webkit_network_proxy_settings_add_proxy_for_scheme(settings, "https", proxies.HttpsProxy().c_str());
+    }
+    webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+    webkit_network_proxy_settings_free(settings);
+}
+
 }  // namespace
 
 PageNetwork::~PageNetwork() {
@@ -56,6 +75,10 @@ GObjectPtr<WebKitWebContext> PageNetwork::CreateContext(const std::string& insta
         LogError(fmt::format("page data folder unavailable: {}", error), "PageNetwork::CreateContext");
         manager = webkit_website_data_manager_new_ephemeral();
     }
+    m_proxies = PageProxies::FromEnvironment(std::getenv);
+    if (m_proxies.CarryLogin()) {
+        UseProxies(manager, m_proxies);
+    }
     GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(manager));
     g_object_unref(manager);
     return context;
@@ -64,6 +87,7 @@ GObjectPtr<WebKitWebContext> PageNetwork::CreateContext(const std::string& insta
 void PageNetwork::Attach(WebKitWebView* view) {
     m_view.reset(WEBKIT_WEB_VIEW(g_object_ref(view)));
     g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(OnLoadFailedWithTlsErrors), this);
+    g_signal_connect(view, "authenticate", G_CALLBACK(OnAuthenticate), this);
 }
 
 bool PageNetwork::OnCertificateRefused(const char* address, GTlsCertificate* certificate, unsigned errors) {
@@ -91,11 +115,41 @@ bool PageNetwork::OnCertificateRefused(const char* address, GTlsCertificate* cer
     return true;
 }
 
+bool PageNetwork::OnChallenge(WebKitAuthenticationRequest* request) {
+    if (!webkit_authentication_request_is_for_proxy(request) || webkit_authentication_request_is_retry(request)) {
+        return false;
+    }
+    // The origin of a proxy's challenge carries the proxy's host and port and the scheme
+    // of the request that met it.
+    WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request);
+    const char* scheme = origin ? webkit_security_origin_get_protocol(origin) : nullptr;
+    const std::string host = webkit_authentication_request_get_host(request);
+    const unsigned port = webkit_authentication_request_get_port(request);
+    const auto login = m_proxies.LoginFor(scheme ? scheme : "", host, port);
+    if (origin) {
+        webkit_security_origin_unref(origin);
+    }
+    if (!login) {
+        return false;
+    }
+    // Kept for this run only, never in the keyring.
+    WebKitCredential* credential =
+        webkit_credential_new(login->user.c_str(), login->password.c_str(), WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+    webkit_authentication_request_authenticate(request, credential);
+    webkit_credential_free(credential);
+    LogInfo(fmt::format("proxy login given to {}:{}", host, port), "PageNetwork::OnChallenge");
+    return true;
+}
+
 namespace {
 
 gboolean OnLoadFailedWithTlsErrors(WebKitWebView*, char* address, GTlsCertificate* certificate,
                                    GTlsCertificateFlags errors, gpointer network) {
     return static_cast<PageNetwork*>(network)->OnCertificateRefused(address, certificate, errors);
+}
+
+gboolean OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer network) {
+    return static_cast<PageNetwork*>(network)->OnChallenge(request);
 }
 
 }  // namespace
