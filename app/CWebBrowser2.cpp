@@ -122,12 +122,14 @@ CWebBrowser2::~CWebBrowser2() {
 GtkWidget* CWebBrowser2::Create(const std::string& programPath, NewWindowHandler onNewWindow) {
     m_onNewWindow = std::move(onNewWindow);
     m_strProgramPath = programPath;
+    // A context of the page's own, which the view holds from its creation on.
+    const GObjectPtr<WebKitWebContext> pageContext = m_network.CreateContext(theApp.GetInstallPath());
+    WebKitWebContext* context = pageContext.get();
     // window.external comes from the extension, in the main frame of the entry page's
     // origin only. Without it the page has no bridge, and no login can reach the launcher.
-    WebKitWebContext* context = webkit_web_context_get_default();
     if (const std::string& folder = ProcessExtensionFolder().Path(); !folder.empty()) {
         webkit_web_context_set_web_extensions_directory(context, folder.c_str());
-        ShareBridgeSettings();
+        ShareBridgeSettings(context);
     } else {
         LogError("page bridge unavailable", "CWebBrowser2::Create");
     }
@@ -143,6 +145,7 @@ GtkWidget* CWebBrowser2::Create(const std::string& programPath, NewWindowHandler
                                                                  "user-content-manager", content.get(),
                                                                  nullptr))));
     WebKitWebView* view = m_pView.get();
+    m_network.Attach(view);
 
     g_signal_connect(view, "context-menu", G_CALLBACK(OnContextMenu), nullptr);
     g_signal_connect(view, "script-dialog", G_CALLBACK(OnScriptDialog), nullptr);
@@ -169,13 +172,14 @@ void CWebBrowser2::Prewarm() {
 
 void CWebBrowser2::SetBridgeOrigin(const std::string& entryUrl) {
     m_strBridgeOrigin = PageOrigin(entryUrl);
-    ShareBridgeSettings();
+    if (m_pView) {
+        ShareBridgeSettings(webkit_web_view_get_context(m_pView.get()));
+    }
 }
 
-void CWebBrowser2::ShareBridgeSettings() {
+void CWebBrowser2::ShareBridgeSettings(WebKitWebContext* context) {
     // A process started from now on reads the initialization data; one already running
     // gets the message before anything it is asked to load later.
-    WebKitWebContext* context = webkit_web_context_get_default();
     webkit_web_context_set_web_extensions_initialization_user_data(
         context, g_variant_new(kPageBridgeInitType, g_strExternalMethodName.c_str(),
                                m_strProgramPath.c_str(), m_strBridgeOrigin.c_str()));

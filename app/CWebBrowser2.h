@@ -3,7 +3,8 @@
 // the launcher's own (caption "提示", error icon), window.external as the page bridge of
 // theApp.m_pDispatch in the main frame of the entry page's origin only (never in an
 // embedded frame, nor in a page of another origin that the main frame moved to), and
-// new windows handed to the layer's handler.
+// new windows handed to the layer's handler. What the page stores lives in the install
+// folder (PageNetwork).
 #pragma once
 
 #include <functional>
@@ -13,10 +14,12 @@
 #include "app/BrowserKeyFilter.h"
 #include "app/CImpIDispatch.h"
 #include "app/GObjectPtr.h"
+#include "app/PageNetwork.h"
 #include "app/PageOrigin.h"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
 
 class CWebBrowser2 {
 public:
@@ -48,7 +51,7 @@ public:
 private:
     // Tells the web processes, those running and those still to start, the bridge's
     // origin and the program path.
-    void ShareBridgeSettings();
+    void ShareBridgeSettings(WebKitWebContext* context);
 
     GObjectPtr<WebKitWebView> m_pView;
     BrowserKeyFilter m_keyFilter;
@@ -59,4 +62,5 @@ private:
     // The address of the document the main frame shows, as of its last committed load:
     // a call still in flight from a document that has gone is judged by its successor.
     std::string m_strDocumentUri;
+    PageNetwork m_network;
 };

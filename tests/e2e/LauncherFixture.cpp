@@ -46,14 +46,16 @@ void LauncherFixture::SetEnvironment(const std::string& name, const std::string&
     ::setenv(name.c_str(), value.c_str(), 1);
 }
 
-void LauncherFixture::WriteEntryPage(const std::string& loginResult) {
+void LauncherFixture::WriteEntryPage(const std::string& loginResult, const std::string& script) {
     std::ofstream page(m_root.Path() + "/site/entry.html");
     page << "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>e2e</title></head>"
             "<body><p>Velkar</p>";
-    if (!loginResult.empty()) {
-        page << "<script>window.addEventListener('load', function () {"
-                " window.external.JavascriptToCsharp('LoginResult', '"
-             << loginResult << "'); });</script>";
+    if (!loginResult.empty() || !script.empty()) {
+        page << "<script>window.addEventListener('load', function () { " << script;
+        if (!loginResult.empty()) {
+            page << " window.external.JavascriptToCsharp('LoginResult', '" << loginResult << "');";
+        }
+        page << " });</script>";
     }
     page << "</body></html>\n";
 }

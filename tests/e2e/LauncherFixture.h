@@ -26,9 +26,9 @@ protected:
     // Sets a variable of this process (and so of the launchers it starts) until TearDown.
     void SetEnvironment(const std::string& name, const std::string& value);
 
-    // The entry page; a non-empty `loginResult` ("true|payload") is reported through the
-    // page bridge as soon as the page has loaded.
-    void WriteEntryPage(const std::string& loginResult);
+    // The entry page; once it has loaded it runs `script`, then reports a non-empty
+    // `loginResult` ("true|payload") through the page bridge.
+    void WriteEntryPage(const std::string& loginResult, const std::string& script = "");
     void StartServer(const std::string& archive, long long rate = 0);
     void StopServer();
     // `program` defaults to the launcher copy; `beforeExec` as for ChildRun.

@@ -158,9 +158,9 @@ TEST_F(PageBridgeOriginInput, ACallFromAPageOfAnotherOriginIsRefusedByTheLaunche
       window.external.JavascriptToCsharp("LoginResult", "true|other");
       report("called", 1);)", &otherOrigin);
     ServePage("/entry", R"(report("entry", "shown");)");
-    const auto tellOrigin = [](const std::string& origin) {
+    const auto tellOrigin = [this](const std::string& origin) {
         webkit_web_context_send_message_to_all_extensions(
-            webkit_web_context_get_default(),
+            webkit_web_view_get_context(WEBKIT_WEB_VIEW(dialog.m_pWebCDlg->m_browser.GetWidget())),
             webkit_user_message_new(kPageBridgeOriginMessageName, g_variant_new_string(origin.c_str())));
     };
     const auto goTo = [this](const std::string& address) {
