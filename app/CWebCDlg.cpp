@@ -176,8 +176,8 @@ std::string CWebCDlg::OnExternalCall(const std::string& method, const std::strin
 void CWebCDlg::OnLoginResult(const std::string& param) { m_session.OnLoginResult(param); }
 
 void CWebCDlg::LaunchGame() {
-    m_pGameStart = std::make_unique<GameStart>(theApp.m_lpCmdLine, m_session.m_strLoginParam,
-                                               m_strPublisherKeyPem);
+    m_pGameStart = std::make_unique<GameStart>(theApp.GetClientPath(), theApp.m_lpCmdLine,
+                                               m_session.m_strLoginParam, m_strPublisherKeyPem);
     // Below the redraws' priority, so the window is drawn between the steps too.
     m_nGameStartSource = g_idle_add(
         +[](gpointer self) -> gboolean {
