@@ -1,6 +1,6 @@
 #include "app/AfxMessageBox.h"
 
-#include "app/CWebApp.h"
+#include "foundation/LauncherContext.h"
 #include "platform/MessageBox.h"
 
 int AfxMessageBox(const std::string& text, unsigned type) {
@@ -8,5 +8,5 @@ int AfxMessageBox(const std::string& text, unsigned type) {
     if ((type & MB_ICONMASK) == 0) {
         type |= (type & MB_TYPEMASK) == MB_YESNO ? MB_ICONQUESTION : MB_ICONEXCLAMATION;
     }
-    return MessageBox(text, theApp.GetAppName(), type);
+    return MessageBox(text, GetLauncherContext().GetAppName(), type);
 }

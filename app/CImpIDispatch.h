@@ -1,9 +1,10 @@
 // The page bridge: the one object behind `window.external.JavascriptToCsharp`, owned by
-// the application (theApp.m_pDispatch) and shared by every page. The page half is the
+// the application (CWebApp::m_pDispatch) and shared by every page. The page half is the
 // browser's web process extension: it defines the member in the main frame of each page
 // of the entry page's origin, answers the call synchronously and sends it to the UI
 // thread, where the browser host, once it has checked the origin of the page shown,
-// hands it to Invoke with the main window (theApp.m_pMainWnd).
+// hands it to the application, which calls Invoke with its main window
+// (CWebApp::m_pMainWnd).
 #pragma once
 
 #include <optional>

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/CImpIDispatch.h"
+#include "app/CWebDlg.h"
 #include "foundation/Constants.h"
 #include "foundation/Logger.h"
 #include "platform/ProcessList.h"
@@ -87,3 +88,11 @@ void CWebApp::SetQuitHook(std::function<void()> hook) { m_quitHook = std::move(h
 void CWebApp::OnWndDestroy() {
     LogInfo("wnd destory", "CWebApp::OnWndDestroy");
 }
+
+void CWebApp::InvokeExternal(const std::vector<BridgeArgument>& arguments) {
+    if (m_pDispatch) {
+        m_pDispatch->Invoke(arguments, m_pMainWnd);
+    }
+}
+
+std::vector<std::string> CWebApp::GetCommandLineWords() const { return m_lpCmdLine; }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/IMainWindowApp.h"
 #include "foundation/LauncherContext.h"
 
 class CImpIDispatch;
@@ -16,7 +17,7 @@ class ProcessList;
 class SingleInstanceLock;
 }  // namespace platform
 
-class CWebApp : public ILauncherContext {
+class CWebApp : public ILauncherContext, public IMainWindowApp {
 public:
     // Registers itself as the launcher context.
     CWebApp();
@@ -48,10 +49,13 @@ public:
 
     // Ends the main window's modal run through the hook the main window registered;
     // does nothing while no hook is set.
-    void Quit();
-    void SetQuitHook(std::function<void()> hook);
-    void OnWndDestroy();
-    void StartRemoteConfigThread();
+    void Quit() override;
+    void SetQuitHook(std::function<void()> hook) override;
+    void OnWndDestroy() override;
+    void StartRemoteConfigThread() override;
+    // Hands the page's call to m_pDispatch with m_pMainWnd.
+    void InvokeExternal(const std::vector<BridgeArgument>& arguments) override;
+    std::vector<std::string> GetCommandLineWords() const override;
 
     void UnInstall();
     bool DeleteNotNullDir(std::string path);

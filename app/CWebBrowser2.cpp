@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "app/CImpIDispatch.h"
-#include "app/CWebApp.h"
-#include "app/CWebDlg.h"
 #include "app/PageBridgeMessage.h"
 #include "app/WebExtensionFolder.h"
+#include "foundation/LauncherContext.h"
 #include "foundation/Logger.h"
 #include "platform/MessageBox.h"
 
@@ -119,11 +118,13 @@ CWebBrowser2::~CWebBrowser2() {
     }
 }
 
-GtkWidget* CWebBrowser2::Create(const std::string& programPath, NewWindowHandler onNewWindow) {
+GtkWidget* CWebBrowser2::Create(const std::string& programPath, NewWindowHandler onNewWindow,
+                                BridgeHandler onBridgeCall) {
     m_onNewWindow = std::move(onNewWindow);
+    m_onBridgeCall = std::move(onBridgeCall);
     m_strProgramPath = programPath;
     // A context of the page's own, which the view holds from its creation on.
-    const GObjectPtr<WebKitWebContext> pageContext = m_network.CreateContext(theApp.GetInstallPath());
+    const GObjectPtr<WebKitWebContext> pageContext = m_network.CreateContext(GetLauncherContext().GetInstallPath());
     WebKitWebContext* context = pageContext.get();
     // window.external comes from the extension, in the main frame of the entry page's
     // origin only. Without it the page has no bridge, and no login can reach the launcher.
@@ -195,9 +196,7 @@ void CWebBrowser2::OnBridgeCall(const std::vector<BridgeArgument>& arguments) {
                  "CWebBrowser2::OnBridgeCall");
         return;
     }
-    if (theApp.m_pDispatch) {
-        theApp.m_pDispatch->Invoke(arguments, theApp.m_pMainWnd);
-    }
+    m_onBridgeCall(arguments);
 }
 
 void CWebBrowser2::Navigate(const std::string& address) {

@@ -1,10 +1,9 @@
 // The embedded browser of the web page layer, a WebKitWebView hosted the launcher's way:
 // no context menu, no scroll bars, F5 and Ctrl+O/P/N swallowed, page message boxes as
-// the launcher's own (caption "提示", error icon), window.external as the page bridge of
-// theApp.m_pDispatch in the main frame of the entry page's origin only (never in an
-// embedded frame, nor in a page of another origin that the main frame moved to), and
-// new windows handed to the layer's handler. What the page stores lives in the install
-// folder (PageNetwork).
+// the launcher's own (caption "提示", error icon), window.external in the main frame of
+// the entry page's origin only (never in an embedded frame, nor in a page of another
+// origin that the main frame moved to), its calls and new windows handed to the layer's
+// handlers. What the page stores lives in the install folder (PageNetwork).
 #pragma once
 
 #include <functional>
@@ -25,6 +24,8 @@ class CWebBrowser2 {
 public:
     // The address of a page's request for a new window.
     using NewWindowHandler = std::function<void(const std::string& address)>;
+    // The arguments of a call of window.external that the page may make.
+    using BridgeHandler = std::function<void(const std::vector<BridgeArgument>& arguments)>;
 
     CWebBrowser2() = default;
     CWebBrowser2(const CWebBrowser2&) = delete;
@@ -33,7 +34,8 @@ public:
 
     // Creates the view, not yet placed; window.external answers "GetCommandLine" with
     // `programPath`.
-    GtkWidget* Create(const std::string& programPath, NewWindowHandler onNewWindow);
+    GtkWidget* Create(const std::string& programPath, NewWindowHandler onNewWindow,
+                      BridgeHandler onBridgeCall);
     GtkWidget* GetWidget() const;
 
     // Opens the bridge to documents of `entryUrl`'s origin alone; until then it is closed.
@@ -43,7 +45,7 @@ public:
     // wait for it. Loads nothing and changes nothing the page sees.
     void Prewarm();
 
-    // A call of window.external: handed to the page bridge while the main frame shows a
+    // A call of window.external: handed to the bridge handler while the main frame shows a
     // document of the bridge's origin, else refused with an ERROR line naming the origin
     // of the document shown.
     void OnBridgeCall(const std::vector<BridgeArgument>& arguments);
@@ -56,6 +58,7 @@ private:
     GObjectPtr<WebKitWebView> m_pView;
     BrowserKeyFilter m_keyFilter;
     NewWindowHandler m_onNewWindow;
+    BridgeHandler m_onBridgeCall;
     std::string m_strProgramPath;
     // "null" until the entry page is known: the bridge is open to no document.
     std::string m_strBridgeOrigin = PageOrigin("");

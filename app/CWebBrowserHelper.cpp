@@ -7,7 +7,7 @@
 #include <cstring>
 #include <exception>
 
-#include "app/CWebApp.h"
+#include "foundation/LauncherContext.h"
 #include "foundation/Logger.h"
 #include "foundation/SystemInfo.h"
 #include "install/CGameRemoteConfig.h"
@@ -166,6 +166,6 @@ int CWebBrowserHelper::GetBrowserVersion() {
 }
 
 std::string CWebBrowserHelper::GetExeName() {
-    g_strExeName = theApp.GetAppName();
+    g_strExeName = GetLauncherContext().GetAppName();
     return g_strExeName;
 }

@@ -3,7 +3,6 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
-#include "app/CWebApp.h"
 #include "app/GameStart.h"
 #include "app/LayerLayout.h"
 #include "app/PageAddresses.h"
@@ -58,10 +57,12 @@ void OpenInDefaultBrowser(const std::string& address) {
 
 }  // namespace
 
-CWebCDlg::CWebCDlg(IWebPageOwner* owner)
+CWebCDlg::CWebCDlg(IWebPageOwner* owner, std::string clientPath, std::vector<std::string> launcherWords)
     : m_session([this] { LaunchGame(); }),
       m_strPublisherKeyPem(BuildPublisherKeyPem()),
-      m_pOwner(owner) {}
+      m_pOwner(owner),
+      m_strClientPath(std::move(clientPath)),
+      m_launcherWords(std::move(launcherWords)) {}
 
 CWebCDlg::~CWebCDlg() {
     if (m_nGameStartSource) {
@@ -69,11 +70,12 @@ CWebCDlg::~CWebCDlg() {
     }
 }
 
-GtkWidget* CWebCDlg::Create() {
+GtkWidget* CWebCDlg::Create(CWebBrowser2::BridgeHandler onBridgeCall) {
     m_hWnd = gtk_fixed_new();
     gtk_widget_set_size_request(m_hWnd, kLayerWidth, kLayerHeight);
-    GtkWidget* browser = m_browser.Create(platform::GetProgramPath(),
-                                          [this](const std::string& address) { OnNewWindow3(address); });
+    GtkWidget* browser = m_browser.Create(
+        platform::GetProgramPath(), [this](const std::string& address) { OnNewWindow3(address); },
+        std::move(onBridgeCall));
     gtk_widget_set_size_request(browser, kBrowserRect.width, kBrowserRect.height);
     gtk_fixed_put(GTK_FIXED(m_hWnd), browser, kBrowserRect.x, kBrowserRect.y);
     gtk_widget_show(browser);
@@ -162,7 +164,7 @@ void CWebCDlg::InitWebBrower() {
     const std::string entryUrl = CGameRemoteConfig::GetInstance()->GetEntryUrl();
     LogInfo(entryUrl, "CWebCDlg::InitWebBrower");
     const std::string programWord =
-        theApp.m_lpCmdLine.empty() ? platform::GetProgramPath() : theApp.m_lpCmdLine.front();
+        m_launcherWords.empty() ? platform::GetProgramPath() : m_launcherWords.front();
     m_browser.SetBridgeOrigin(entryUrl);
     m_browser.Navigate(BuildEntryAddress(entryUrl, programWord));
 }
@@ -176,7 +178,7 @@ std::string CWebCDlg::OnExternalCall(const std::string& method, const std::strin
 void CWebCDlg::OnLoginResult(const std::string& param) { m_session.OnLoginResult(param); }
 
 void CWebCDlg::LaunchGame() {
-    m_pGameStart = std::make_unique<GameStart>(theApp.m_lpCmdLine, m_session.m_strLoginParam,
+    m_pGameStart = std::make_unique<GameStart>(m_strClientPath, m_launcherWords, m_session.m_strLoginParam,
                                                m_strPublisherKeyPem);
     // Below the redraws' priority, so the window is drawn between the steps too.
     m_nGameStartSource = g_idle_add(

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/CWebBrowser2.h"
 #include "app/IWebPageOwner.h"
@@ -20,14 +21,17 @@ class GameStart;
 
 class CWebCDlg {
 public:
-    explicit CWebCDlg(IWebPageOwner* owner);
+    // `clientPath` holds the game; `launcherWords` is the launcher's own command line,
+    // program word first.
+    CWebCDlg(IWebPageOwner* owner, std::string clientPath, std::vector<std::string> launcherWords);
     ~CWebCDlg();
     CWebCDlg(const CWebCDlg&) = delete;
     CWebCDlg& operator=(const CWebCDlg&) = delete;
 
     // Builds the layer (browser, texts, hidden bar) and answers its container, which the
-    // main window places over the picture.
-    GtkWidget* Create();
+    // main window places over the picture. The page's calls of window.external go to
+    // `onBridgeCall`.
+    GtkWidget* Create(CWebBrowser2::BridgeHandler onBridgeCall);
     GtkWidget* GetSafeHwnd() const { return m_hWnd; }
     // The five image buttons; called once, after Create.
     void CreateButtons();
@@ -69,6 +73,8 @@ private:
     bool ContinueGameStart();
 
     IWebPageOwner* m_pOwner;
+    std::string m_strClientPath;
+    std::vector<std::string> m_launcherWords;
     std::unique_ptr<GameStart> m_pGameStart;
     unsigned int m_nGameStartSource = 0;
     GtkWidget* m_hWnd = nullptr;

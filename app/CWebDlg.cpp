@@ -8,7 +8,6 @@
 #include <future>
 #include <variant>
 
-#include "app/CWebApp.h"
 #include "app/CWebCDlg.h"
 #include "app/controls/PngResource.h"
 #include "foundation/Constants.h"
@@ -48,7 +47,7 @@ struct CWebDlg::ImageDecodes {
     std::future<PixbufPtr> icon;
 };
 
-CWebDlg::CWebDlg() = default;
+CWebDlg::CWebDlg(IMainWindowApp& app) : m_app(app) {}
 
 CWebDlg::~CWebDlg() = default;
 
@@ -117,8 +116,11 @@ void CWebDlg::OnCreate() {
                      }),
                      this);
 
-    m_pWebCDlg = std::make_unique<CWebCDlg>(this);
-    gtk_container_add(GTK_CONTAINER(m_hWnd), m_pWebCDlg->Create());
+    m_pWebCDlg = std::make_unique<CWebCDlg>(this, m_app.GetClientPath(), m_app.GetCommandLineWords());
+    gtk_container_add(GTK_CONTAINER(m_hWnd),
+                      m_pWebCDlg->Create([this](const std::vector<BridgeArgument>& arguments) {
+                          m_app.InvokeExternal(arguments);
+                      }));
 }
 
 void CWebDlg::OnInitDialog() {
@@ -129,9 +131,9 @@ void CWebDlg::OnInitDialog() {
     // Keys go to the page from the start, as they would to the only control that takes them.
     gtk_widget_grab_focus(m_pWebCDlg->m_browser.GetWidget());
     gtk_widget_show(m_hWnd);
-    theApp.SetQuitHook([this] { EndDialog(IDCANCEL); });
+    m_app.SetQuitHook([this] { EndDialog(IDCANCEL); });
     g_progressChannel.Open(this);
-    theApp.StartRemoteConfigThread();
+    m_app.StartRemoteConfigThread();
     // The map request goes out first; then the page's process starts while the worker
     // fetches the configuration, instead of at the navigation.
     gdk_display_flush(gtk_widget_get_display(m_hWnd));
@@ -194,11 +196,11 @@ void CWebDlg::EndDialog(int result) {
     }
 }
 
-void CWebDlg::OnBnClickedCancel() { theApp.Quit(); }
+void CWebDlg::OnBnClickedCancel() { m_app.Quit(); }
 
 void CWebDlg::OnDestroy() {
     g_progressChannel.Close();
-    theApp.SetQuitHook(nullptr);
+    m_app.SetQuitHook(nullptr);
     if (m_iconSource != 0) {
         g_source_remove(m_iconSource);
         m_iconSource = 0;
@@ -206,7 +208,7 @@ void CWebDlg::OnDestroy() {
     // No wake-up can be posted after Close; one still pending must not outlive the window.
     g_idle_remove_by_data(this);
     SaveResumeStateOnClose();
-    theApp.OnWndDestroy();
+    m_app.OnWndDestroy();
 }
 
 bool CWebDlg::PostProgressWake() {

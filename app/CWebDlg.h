@@ -1,8 +1,8 @@
 // The main window: an undecorated window shaped by the launcher's picture (PNG 134),
 // see-through and click-through where the picture's alpha is 0, dragged by a press on
 // any visible pixel, with the web page layer (CWebCDlg) above the picture. It runs
-// modally (DoModal) until the close button (Close), the game start (Cancel) or
-// theApp.Quit ends it; every way of closing saves the download's resume state.
+// modally (DoModal) until the close button (Close), the game start (Cancel) or the
+// application's Quit ends it; every way of closing saves the download's resume state.
 //
 // Its four progress-sink operations are ProgressSink's, inherited: they only record, and
 // the window performs them on the UI thread, oldest first.
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/IExternalCallTarget.h"
+#include "app/IMainWindowApp.h"
 #include "app/IWebPageOwner.h"
 #include "app/controls/PngImage.h"
 #include "install/ProgressChannel.h"
@@ -32,7 +33,8 @@ class CWebDlg : public ProgressSink,
                 public IExternalCallTarget,
                 public IWebPageOwner {
 public:
-    CWebDlg();
+    // `app` runs the window and outlives it.
+    explicit CWebDlg(IMainWindowApp& app);
     ~CWebDlg();
     CWebDlg(const CWebDlg&) = delete;
     CWebDlg& operator=(const CWebDlg&) = delete;
@@ -40,14 +42,14 @@ public:
     // Creates and shows the window, opens the progress channel, starts the update worker
     // and runs a nested main loop until the window is ended; then closes the channel,
     // saves the resume state and destroys the window. Answers IDOK after Close, IDCANCEL
-    // after Cancel or theApp.Quit. Runs once per object.
+    // after Cancel or the application's Quit. Runs once per object.
     int DoModal();
 
     // Close button: "Laucher Stop", resume state saved, the run ends with IDOK.
     void Close() override;
     // After the game started: the same, ending with IDCANCEL.
     void Cancel() override;
-    // Ends the modal run with `result` (theApp.Quit's way, with IDCANCEL).
+    // Ends the modal run with `result` (the application's Quit's way, with IDCANCEL).
     void EndDialog(int result);
 
     // Hides, shows or minimizes the window with its web page layer (SW_* commands).
@@ -72,6 +74,7 @@ private:
     void OnFirstFrame();
     cairo_region_t* CreateShapeRegion() const;
 
+    IMainWindowApp& m_app;
     GtkWidget* m_hWnd = nullptr;
     PngImage m_imgBackground;
     GMainLoop* m_pLoop = nullptr;

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "app/CWebApp.h"
 #include "foundation/Logger.h"
 #include "foundation/WebLogger.h"
 #include "install/CGameRemoteConfig.h"
@@ -27,10 +26,10 @@ std::vector<std::string> BuildGameArguments(const std::vector<std::string>& laun
     return arguments;
 }
 
-GameStart::GameStart(const std::vector<std::string>& launcherWords, const std::string& payload,
-                     const std::string& publisherKeyPem)
-    : m_exePath(fmt::format("{}/vk/vk.exe", theApp.GetClientPath())),
-      m_workingFolder(fmt::format("{}/vk", theApp.GetClientPath())),
+GameStart::GameStart(const std::string& clientPath, const std::vector<std::string>& launcherWords,
+                     const std::string& payload, const std::string& publisherKeyPem)
+    : m_exePath(fmt::format("{}/vk/vk.exe", clientPath)),
+      m_workingFolder(fmt::format("{}/vk", clientPath)),
       m_check(m_exePath, publisherKeyPem) {
     WebLogger::GetInstance()->LogEvent(LOG_EVENT_GAME_START);
     WebLogger::GetInstance()->Log("game start");

@@ -22,9 +22,10 @@ std::vector<std::string> BuildGameArguments(const std::vector<std::string>& laun
 // executable is hashed.
 class GameStart {
 public:
-    // Reports and logs the start; the files are opened by the first step.
-    GameStart(const std::vector<std::string>& launcherWords, const std::string& payload,
-              const std::string& publisherKeyPem);
+    // Reports and logs the start of the game in `clientPath`; the files are opened by the
+    // first step.
+    GameStart(const std::string& clientPath, const std::vector<std::string>& launcherWords,
+              const std::string& payload, const std::string& publisherKeyPem);
 
     // Does the next bounded piece of the signature check; once the check has its result,
     // starts the game when it passed, reports and logs the outcome ("game start failed"

@@ -28,7 +28,7 @@ int CWebApp::InitInstance() {
 
     LogInfo("Laucher Start", "CWebApp::InitInstance");
     {
-        CWebDlg dlg;
+        CWebDlg dlg(*this);
         m_pMainWnd = &dlg;
         dlg.DoModal();
         m_pMainWnd = nullptr;

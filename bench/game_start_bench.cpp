@@ -155,7 +155,7 @@ void RunCase(const Case& c, const fs::path& root, const std::string& publicKeyPe
 
     const Stopwatch whole;
     Stopwatch piece;
-    GameStart start({"/opt/Velkar"}, "token", publicKeyPem);
+    GameStart start(theApp.GetClientPath(), {"/opt/Velkar"}, "token", publicKeyPem);
     double longest = piece.Microseconds();
     int steps = 0;
     for (bool finished = false; !finished; ++steps) {

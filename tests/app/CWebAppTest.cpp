@@ -16,6 +16,7 @@
 #include "platform/ProcessList.h"
 #include "platform/SingleInstanceLock.h"
 #include "support/LogFile.h"
+#include "support/NamedLauncherContext.h"
 #include "support/TempDir.h"
 
 extern char** environ;
@@ -221,4 +222,17 @@ TEST(AfxMessageBox, AddsTheFrameworkIconAndTheAppNameCaption) {
         EXPECT_EQ(caption, theApp.GetAppName());
     }
     SetMessageBoxHandler(nullptr);
+}
+
+// The caption is the running program's name, also where no application object is at hand.
+TEST(AfxMessageBox, TheCaptionIsTheLauncherContextsProgramName) {
+    const NamedLauncherContext context("Launcher2");
+    std::string caption;
+    platform::SetMessageBoxHandler([&](const std::string&, const std::string& title, unsigned) {
+        caption = title;
+        return platform::IDOK;
+    });
+    AfxMessageBox("text", platform::MB_OK);
+    platform::SetMessageBoxHandler(nullptr);
+    EXPECT_EQ(caption, "Launcher2");
 }

@@ -16,6 +16,7 @@
 #include "platform/RegistryKeyHandle.h"
 #include "support/ChildProcess.h"
 #include "support/LogFile.h"
+#include "support/NamedLauncherContext.h"
 #include "support/TempDir.h"
 
 using namespace platform;
@@ -113,6 +114,23 @@ TEST(CWebBrowserHelper, WritesTheSameValueForThisProgramInBothRoots) {
     EXPECT_EQ(EmulationValue(HKEY_CURRENT_USER), 11001);
     EXPECT_EQ(CWebBrowserHelper::GetExeName(), theApp.GetAppName());
     EXPECT_EQ(CloseAndReadLog().find("SetRegisties"), std::string::npos);
+}
+
+// A launcher run as Launcher2 names the value after that program, as the log and the
+// crash dumps are named.
+TEST(CWebBrowserHelper, TheValueIsNamedAfterTheRunningProgram) {
+    SetVersionValue("Version", std::string("9.11.9600", 10));
+    const NamedLauncherContext context("Launcher2");
+    CWebBrowserHelper::FixBrowserVersion();
+    EXPECT_EQ(CWebBrowserHelper::GetExeName(), "Launcher2");
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        RegistryKeyHandle key;
+        ASSERT_EQ(RegOpenKeyEx(root, FeatureKey(), KEY_QUERY_VALUE, key.Put()), ERROR_SUCCESS);
+        DWORD value = 0;
+        DWORD size = sizeof(value);
+        EXPECT_EQ(RegQueryValueEx(key.Get(), "Launcher2.exe", nullptr, &value, &size), ERROR_SUCCESS);
+        EXPECT_EQ(value, 9999u);
+    }
 }
 
 // The step's registry calls share one database per hive, closed again when it ends.

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/CWebApp.h"
 #include "app/GameStart.h"
 #include "foundation/Logger.h"
 #include "install/InstallState.h"
@@ -24,9 +23,9 @@
 namespace {
 
 // The whole start at once, as the window does it between its events.
-int StartGame(const std::vector<std::string>& launcherWords, const std::string& payload,
-              const std::string& publisherKeyPem) {
-    GameStart start(launcherWords, payload, publisherKeyPem);
+int StartGame(const std::string& clientPath, const std::vector<std::string>& launcherWords,
+              const std::string& payload, const std::string& publisherKeyPem) {
+    GameStart start(clientPath, launcherWords, payload, publisherKeyPem);
     while (!start.Step()) {
     }
     return start.ProcessId();
@@ -54,12 +53,11 @@ void ReplaceWithFolder(const std::string& path) {
 
 class GameStartTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        theApp.SettleFolders(install.Path());
-        g_mapRemoteConfig["CustomParameters"] = "zone=3 fast";
-    }
+    void SetUp() override { g_mapRemoteConfig["CustomParameters"] = "zone=3 fast"; }
 
     TempDir install;
+    // The start is told its client folder; the launcher context has none in these tests.
+    const std::string clientPath = install.Path() + "/client";
     SigningKey key;
 };
 
@@ -76,19 +74,20 @@ TEST(GameArguments, EachTextIsOneArgument) {
 }
 
 TEST_F(GameStartTest, SignedGameStartsInItsFolderWithItsArguments) {
-    FakeGame game(theApp.GetClientPath());
+    FakeGame game(clientPath);
     key.SignFile(game.ExePath());
-    const int pid = StartGame({"/opt/Velkar", "--extra word"}, "tok en\"'$(x)", key.PublicKeyPem());
+    const int pid =
+        StartGame(clientPath, {"/opt/Velkar", "--extra word"}, "tok en\"'$(x)", key.PublicKeyPem());
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(game.WaitForStart());
     EXPECT_EQ(game.Arguments(), (std::vector<std::string>{"--extra word", "--parameters=tok en\"'$(x)",
                                                           "--plat_extra=zone=3 fast"}));
     EXPECT_EQ(game.WorkingFolder(),
-              std::filesystem::canonical(theApp.GetClientPath() + "/vk").string());
+              std::filesystem::canonical(clientPath + "/vk").string());
 
     const std::string log = CloseAndReadLog();
-    EXPECT_NE(log.find("] " + theApp.GetClientPath() + "/vk/vk.exe\n"), std::string::npos);
-    EXPECT_NE(log.find("] " + theApp.GetClientPath() + "/vk\n"), std::string::npos);
+    EXPECT_NE(log.find("] " + clientPath + "/vk/vk.exe\n"), std::string::npos);
+    EXPECT_NE(log.find("] " + clientPath + "/vk\n"), std::string::npos);
     EXPECT_NE(log.find("] LaunchGame\n"), std::string::npos);
     EXPECT_NE(log.find("] LaunchGame Succ\n"), std::string::npos);
     EXPECT_EQ(log.find("tok en"), std::string::npos) << "the payload is never logged";
@@ -124,12 +123,13 @@ TEST_F(GameStartTest, UnverifiedGamesNeverStartAndTheLogSaysWhy) {
          true, "file unreadable: {}: No such file or directory"},
     };
     for (const Case& c : cases) {
-        std::filesystem::remove_all(theApp.GetClientPath());
-        FakeGame game(theApp.GetClientPath());
+        std::filesystem::remove_all(clientPath);
+        FakeGame game(clientPath);
         c.prepare(game, key);
         Logger::GetInstance()->Reopen();
-        EXPECT_EQ(StartGame({"/opt/Velkar"}, "p", c.useKey ? key.PublicKeyPem() : ""), -1) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(theApp.GetClientPath() + "/vk/cwd")) << c.name;
+        EXPECT_EQ(StartGame(clientPath, {"/opt/Velkar"}, "p", c.useKey ? key.PublicKeyPem() : ""), -1)
+            << c.name;
+        EXPECT_FALSE(std::filesystem::exists(clientPath + "/vk/cwd")) << c.name;
         const std::string log = CloseAndReadLog();
         EXPECT_TRUE(LoggedReason(log, fmt::format(fmt::runtime(c.reason), game.ExePath())))
             << c.name << "\n" << log;
@@ -161,14 +161,14 @@ TEST_F(GameStartTest, SpecialFilesFailTheStartWithTheirReason) {
          "signature does not match: {} is longer than 4096 bytes"},
     };
     for (const Case& c : cases) {
-        std::filesystem::remove_all(theApp.GetClientPath());
-        FakeGame game(theApp.GetClientPath());
+        std::filesystem::remove_all(clientPath);
+        FakeGame game(clientPath);
         key.SignFile(game.ExePath());
         const std::string special = c.signature ? platform::SignaturePathFor(game.ExePath()) : game.ExePath();
         c.make(special);
         Logger::GetInstance()->Reopen();
-        EXPECT_EQ(StartGame({"/opt/Velkar"}, "p", key.PublicKeyPem()), -1) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(theApp.GetClientPath() + "/vk/cwd")) << c.name;
+        EXPECT_EQ(StartGame(clientPath, {"/opt/Velkar"}, "p", key.PublicKeyPem()), -1) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(clientPath + "/vk/cwd")) << c.name;
         const std::string log = CloseAndReadLog();
         EXPECT_TRUE(LoggedReason(log, fmt::format(fmt::runtime(c.reason), special))) << c.name << "\n" << log;
         EXPECT_NE(log.find("] LaunchGame Faild\n"), std::string::npos) << c.name;
@@ -176,12 +176,12 @@ TEST_F(GameStartTest, SpecialFilesFailTheStartWithTheirReason) {
 }
 
 TEST_F(GameStartTest, ALargeGameIsCheckedOnePieceAStepAndThenStarts) {
-    FakeGame game(theApp.GetClientPath());
+    FakeGame game(clientPath);
     // Bytes after its end leave an ELF program runnable.
     std::filesystem::resize_file(game.ExePath(),
                                  std::filesystem::file_size(game.ExePath()) + 8 * platform::kCheckPieceSize);
     key.SignFile(game.ExePath());
-    GameStart start({"/opt/Velkar"}, "p", key.PublicKeyPem());
+    GameStart start(clientPath, {"/opt/Velkar"}, "p", key.PublicKeyPem());
     int steps = 1;
     for (; !start.Step(); ++steps) {
         ASSERT_EQ(start.ProcessId(), -1) << "started before the check ended";
@@ -193,21 +193,21 @@ TEST_F(GameStartTest, ALargeGameIsCheckedOnePieceAStepAndThenStarts) {
 }
 
 TEST_F(GameStartTest, SignedButUnrunnableGameFails) {
-    FakeGame game(theApp.GetClientPath());
+    FakeGame game(clientPath);
     std::ofstream(game.ExePath(), std::ios::trunc) << "no program\n";
     key.SignFile(game.ExePath());
-    EXPECT_EQ(StartGame({"/opt/Velkar"}, "p", key.PublicKeyPem()), -1);
+    EXPECT_EQ(StartGame(clientPath, {"/opt/Velkar"}, "p", key.PublicKeyPem()), -1);
     EXPECT_TRUE(LoggedReason(CloseAndReadLog(), "start error:8: " + game.ExePath() + ": Exec format error"));
 }
 
 // Archives from hosts that record no Unix mode leave the game readable only.
 TEST_F(GameStartTest, AGameWithoutExecutePermissionIsMadeExecutableForItsOwnerAndStarts) {
     namespace fs = std::filesystem;
-    FakeGame game(theApp.GetClientPath());
+    FakeGame game(clientPath);
     fs::permissions(game.ExePath(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                                         fs::perms::others_read);
     key.SignFile(game.ExePath());
-    ASSERT_GT(StartGame({"/opt/Velkar"}, "p", key.PublicKeyPem()), 0);
+    ASSERT_GT(StartGame(clientPath, {"/opt/Velkar"}, "p", key.PublicKeyPem()), 0);
     EXPECT_TRUE(game.WaitForStart());
     EXPECT_EQ(fs::status(game.ExePath()).permissions(),
               fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
@@ -221,9 +221,9 @@ TEST_F(GameStartTest, TheGameGetsOnlyStandardInputOutputAndError) {
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
     const platform::FileDescriptor socketA(sockets[0]);
     const platform::FileDescriptor socketB(sockets[1]);
-    FakeGame game(theApp.GetClientPath());
+    FakeGame game(clientPath);
     key.SignFile(game.ExePath());
-    ASSERT_GT(StartGame({"/opt/Velkar"}, "p", key.PublicKeyPem()), 0);
+    ASSERT_GT(StartGame(clientPath, {"/opt/Velkar"}, "p", key.PublicKeyPem()), 0);
     ASSERT_TRUE(game.WaitForStart());
     EXPECT_EQ(game.Descriptors(), (std::vector<int>{0, 1, 2}));
 }

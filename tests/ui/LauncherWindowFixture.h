@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CWebApp.h"
 #include "app/CWebDlg.h"
 #include "support/TempDir.h"
 #include "testkit/LoopbackServer.h"
@@ -38,7 +39,7 @@ protected:
 
     LoopbackServer server;
     TempDir install;
-    CWebDlg dialog;
+    CWebDlg dialog{theApp};
     std::vector<std::string> boxes;
     std::string m_trustedPem;
 };

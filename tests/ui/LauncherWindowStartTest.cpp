@@ -90,7 +90,7 @@ TEST(LauncherWindowStart, TheWindowTakesThePicturesOutlineAndTheIcon) {
     TempDir install;
     theApp.SettleFolders(install.Path());
 
-    CWebDlg dialog;
+    CWebDlg dialog(theApp);
     theApp.m_pMainWnd = &dialog;
     struct Poll {
         CWebDlg* dialog;

@@ -31,7 +31,8 @@ Outcome Load(const std::string& address) {
         Outcome outcome = "nothing";
     } watch{g_main_loop_new(nullptr, FALSE)};
     CWebBrowser2 browser;
-    GtkWidget* view = browser.Create("/opt/vk-pelisand/Velkar", [](const std::string&) {});
+    GtkWidget* view = browser.Create("/opt/vk-pelisand/Velkar", [](const std::string&) {},
+                                     [](const std::vector<BridgeArgument>&) {});
     g_signal_connect(view, "load-failed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError*, Watch* w) -> gboolean {
                          w->outcome = "failed";
