@@ -6,6 +6,7 @@
 #include "foundation/WebLogger.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/ExtractionRun.h"
+#include "install/InstallState.h"
 #include "install/ZipArchive.h"
 
 int CGameRemoteConfig::OnUnzipFile(const char* archivePath, ProgressSink*) {
@@ -17,15 +18,19 @@ int CGameRemoteConfig::OnUnzipFile(const char* archivePath, ProgressSink*) {
         const ZipArchive zipfile(archivePath);
         if (!zipfile.IsOpen()) {
             LogError("zipfile is NULL!", "CGameRemoteConfig::OnUnzipFile");
+            LogError(zipfile.OpenFault().Text(), "CGameRemoteConfig::OnUnzipFile");
+            g_bUnzipArchiveAtFault = zipfile.OpenFault().ArchiveAtFault();
             return 0;
         }
         const zip_int64_t entryCount = zip_get_num_entries(zipfile.Get(), 0);
         if (entryCount < 0) {
             LogError("unzGetGlobalInfo is error!", "CGameRemoteConfig::OnUnzipFile");
+            g_bUnzipArchiveAtFault = true;
             return 0;
         }
         ExtractionRun run(zipfile.Get(), archivePath, GetLauncherContext().GetClientPath());
         extracted = run.Run(static_cast<std::uint64_t>(entryCount));
+        g_bUnzipArchiveAtFault = !extracted && run.Fault().ArchiveAtFault();
     }
     if (!extracted) {
         return 0;

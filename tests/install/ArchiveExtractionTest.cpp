@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "ArchiveExtractionFixture.h"
+#include "foundation/Logger.h"
 #include "support/ChildProcess.h"
 #include "support/LogFile.h"
 #include "support/ReportCalls.h"
@@ -118,11 +119,24 @@ TEST_F(ArchiveExtraction, EntryNamesAreRefusedOrPlacedBeneathTheClientFolder) {
         {std::string(250, 'p') + "/" + std::string(250, 'q') + "/" + std::string(9, 'r'), true, ""},
         {std::string(200, 'r') + "/" + std::string(200, 's') + "/" + std::string(200, 't'), true, ""},
     };
+    std::vector<std::string> expectedErrors;
     for (const NameCase& test : cases) {
         SCOPED_TRACE(test.name);
         ResetClient();
         WriteTestZip(m_archive, {{"first.txt", "1"}, {test.name, "payload"}, {"last.txt", "3"}});
         EXPECT_EQ(Extract(), test.extracted ? 1 : 0);
+        if (!test.extracted) {
+            // Too long for the file system, else refused before anything is made of it.
+            if (test.name.size() > 255) {
+                expectedErrors.push_back(test.name + ": " + m_client + "/" + test.name + ": File name too long");
+            } else if (test.name.ends_with('\\')) {
+                expectedErrors.push_back(test.name + ": " + m_client + "/x.txt/: Is a directory");
+            } else {
+                expectedErrors.push_back((test.name.empty() ? "entry 2" : test.name) +
+                                         ": the name is empty, absolute, has a drive letter, a NUL byte or a "
+                                         "\"..\" component");
+            }
+        }
         const std::string written = test.written.empty() && test.extracted ? test.name : test.written;
         std::vector<std::string> expected = {"first.txt"};
         if (test.extracted) {
@@ -147,6 +161,7 @@ TEST_F(ArchiveExtraction, EntryNamesAreRefusedOrPlacedBeneathTheClientFolder) {
         EXPECT_EQ(fs::directory_iterator(m_install)->path().filename(), "client");
         EXPECT_TRUE(ListTree(m_outside).empty());
     }
+    EXPECT_EQ(ErrorLines(CloseAndReadLog()), expectedErrors);
 }
 
 // libzip reads a NUL byte in a stored name as a space; the name then meets the same
@@ -266,6 +281,40 @@ TEST_F(ArchiveExtraction, DamagedDataFailsAndKeepsTheEntriesBeforeIt) {
     EXPECT_EQ(Extract(), 0);
     EXPECT_EQ(ReadFileBytes(m_client + "/one.txt"), "1");
     EXPECT_EQ(ExtractionCounts(TakeReports()), std::vector<std::string>{"1/3"});
+    EXPECT_EQ(ErrorLines(CloseAndReadLog()), std::vector<std::string>{"two.txt: CRC does not match"});
+}
+
+// The walk runs ahead of the entries' turns; a failure still ends the run at its own
+// entry: nothing of a later one is logged or left, and its error is the one logged.
+TEST_F(ArchiveExtraction, RunEndsAtTheFirstFailingEntry) {
+    // Long enough that the walk meets the later entries before the CRC is known.
+    const std::string damaged = SampleData(3u << 20, 12) + " damaged";
+    for (const bool laterMethodFails : {false, true}) {
+        SCOPED_TRACE(laterMethodFails ? "a later entry in an unknown method" : "later folders");
+        ResetClient();
+        Logger::GetInstance()->Reopen();
+        WriteTestZip(m_archive, {{"one.txt", "1"},
+                                 {"two.txt", damaged, true},
+                                 {"later/", ""},
+                                 {"later/deep/x.txt", "x"},
+                                 {"three.bin", "raw bytes", true}});
+        ASSERT_EQ(PatchTestFile(m_archive, "damaged", "DAMAGED"), 1);
+        if (laterMethodFails) {
+            const std::string archive = ReadFileBytes(m_archive);
+            const std::size_t local = archive.find("three.bin") - 30;
+            const std::size_t central = archive.find("three.bin", local + 31) - 46;
+            ASSERT_EQ(archive.substr(central, 4), "PK\x01\x02");
+            PatchAt(local + 8, "\x62");
+            PatchAt(central + 10, "\x62");
+        }
+        EXPECT_EQ(Extract(), 0);
+        EXPECT_EQ(ListTree(m_client), std::vector<std::string>{"one.txt"});
+        EXPECT_EQ(ExtractionCounts(TakeReports()), std::vector<std::string>{"1/5"});
+        const std::string log = CloseAndReadLog();
+        EXPECT_EQ(ExtractionInfoLines(log),
+                  (std::vector<std::string>{"unzip file:" + m_archive + " begin", "one.txt", "two.txt"}));
+        EXPECT_EQ(ErrorLines(log), std::vector<std::string>{"two.txt: CRC does not match"});
+    }
 }
 
 TEST_F(ArchiveExtraction, BrokenDeflateStreamFails) {
@@ -308,6 +357,7 @@ TEST_F(ArchiveExtraction, MissingClientFolderFailsTheFirstFile) {
     WriteTestZip(m_archive, {{"a.txt", "a"}});
     EXPECT_EQ(Extract(), 0);
     EXPECT_FALSE(fs::exists(m_client));
+    EXPECT_EQ(ErrorLines(CloseAndReadLog()), std::vector<std::string>{"a.txt: " + m_client + ": No such file or directory"});
 }
 
 // A full disk, made real by a file size limit: a short write fails the extraction.
@@ -324,6 +374,8 @@ TEST_F(ArchiveExtraction, ShortWriteFails) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadFileBytes(m_client + "/fits.bin"), SampleData(1000, 10));
     EXPECT_EQ(ExtractionCounts(TakeReports()), std::vector<std::string>{"1/2"});
+    EXPECT_EQ(ErrorLines(CloseAndReadLog()),
+              std::vector<std::string>{"huge.bin: " + m_client + "/huge.bin: File too large"});
 }
 
 // Written entries wait for their turn as open files: a low limit of descriptors makes

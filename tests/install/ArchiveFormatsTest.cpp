@@ -29,17 +29,6 @@ protected:
 
     // Where the end record starts.
     std::size_t EndRecord() { return ReadFileBytes(m_archive).rfind("PK\x05\x06"); }
-
-    // The ERROR lines of the log.
-    static std::vector<std::string> Errors(const std::string& log) {
-        std::vector<std::string> lines;
-        // [time][ERROR][function::line][message]
-        for (std::size_t at = log.find("[ERROR]["); at != std::string::npos; at = log.find("[ERROR][", at + 1)) {
-            const std::size_t begin = log.find("][", at + 8) + 2;
-            lines.push_back(log.substr(begin, log.find("]\n", begin) - begin));
-        }
-        return lines;
-    }
 };
 
 struct ToolCase {
@@ -160,7 +149,7 @@ TEST_F(ArchiveFormats, UnknownMethodFailsWithAnErrorLine) {
     EXPECT_EQ(Extract(), 0);
     EXPECT_EQ(ListTree(m_client), std::vector<std::string>{"first.txt"});
     EXPECT_EQ(ExtractionCounts(TakeReports()), std::vector<std::string>{"1/3"});
-    EXPECT_EQ(Errors(CloseAndReadLog()),
+    EXPECT_EQ(ErrorLines(CloseAndReadLog()),
               std::vector<std::string>{"odd.bin: compression method 98 is not supported"});
 }
 
@@ -172,7 +161,7 @@ TEST_F(ArchiveFormats, EncryptedEntryFailsWithAnErrorLine) {
     EXPECT_EQ(Extract(), 0);
     EXPECT_EQ(ListTree(m_client), std::vector<std::string>{"plain.txt"});
     const std::string log = CloseAndReadLog();
-    EXPECT_EQ(Errors(log), std::vector<std::string>{"secret.txt: encrypted, and no password is known"});
+    EXPECT_EQ(ErrorLines(log), std::vector<std::string>{"secret.txt: encrypted, and no password is known"});
     EXPECT_EQ(CountOf(log, "unzip is finish!"), 0u);
 }
 
