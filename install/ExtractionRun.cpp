@@ -96,7 +96,7 @@ bool ExtractionRun::Walk(std::uint64_t number) {
     pending.name = stat.name;
     const std::optional<std::string> path = ZipEntryPath(pending.name);
     bool executable = false;
-    pending.fault = path ? Check(pending.name, index, stat, executable)
+    pending.fault = path ? Check(index, stat, path->ends_with('/'), executable)
                          : ExtractionFault::OfArchive(
                                "the name is empty, absolute, has a drive letter, a NUL byte or a \"..\" component");
     if (pending.fault.IsFault()) {
@@ -105,7 +105,8 @@ bool ExtractionRun::Walk(std::uint64_t number) {
     }
     pending.path = *path;
     pending.key = ZipEntryKey(pending.path);
-    const bool isFolder = pending.name.ends_with('/');
+    // Read with "\" as "/", as the writers of Windows end their folder entries.
+    const bool isFolder = pending.path.ends_with('/');
     // Its folders would be made before an earlier entry's file could land where one of them goes.
     if (m_inFlight.Conflicts(pending.key, isFolder) && !ReportFinished(number - 1)) {
         return false;
@@ -142,7 +143,7 @@ bool ExtractionRun::Walk(std::uint64_t number) {
     return true;
 }
 
-ExtractionFault ExtractionRun::Check(const std::string& name, zip_uint64_t index, const zip_stat_t& stat,
+ExtractionFault ExtractionRun::Check(zip_uint64_t index, const zip_stat_t& stat, bool isFolder,
                                      bool& executable) const {
     zip_uint8_t host = 0;
     zip_uint32_t attributes = 0;
@@ -156,7 +157,7 @@ ExtractionFault ExtractionRun::Check(const std::string& name, zip_uint64_t index
         return ExtractionFault::OfArchive("a symbolic link, which is not extracted");
     }
     executable = unixMode && (mode & 0111) != 0;
-    if (name.ends_with('/')) {
+    if (isFolder) {
         return {};
     }
     if (stat.encryption_method != ZIP_EM_NONE) {

@@ -44,8 +44,7 @@ private:
     bool Walk(std::uint64_t number);
     // Whether an entry with an acceptable name can be extracted: no link, and for a file
     // data the library can give (not encrypted, a method it decodes).
-    ExtractionFault Check(const std::string& name, zip_uint64_t index, const zip_stat_t& stat,
-                          bool& executable) const;
+    ExtractionFault Check(zip_uint64_t index, const zip_stat_t& stat, bool isFolder, bool& executable) const;
     // Makes the folder `key` and those above it that the run has not met yet.
     ExtractionFault MakeFolders(const std::string& key, std::uint64_t number);
     // Takes the turns of walked entries, in order; waits for those up to waitThrough.

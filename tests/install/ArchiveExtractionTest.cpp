@@ -108,7 +108,6 @@ TEST_F(ArchiveExtraction, EntryNamesAreRefusedOrPlacedBeneathTheClientFolder) {
         {"a/../../b.txt", false, ""},
         {"a\\..\\b.txt", false, ""},
         {"a/b\\..\\..\\..\\c.txt", false, ""},
-        {"x.txt\\", false, ""},
         {std::string(300, 'n'), false, ""},
         {"a\\b\\c.txt", true, "a/b/c.txt"},
         {"./d/./e.txt", true, "d/e.txt"},
@@ -129,8 +128,6 @@ TEST_F(ArchiveExtraction, EntryNamesAreRefusedOrPlacedBeneathTheClientFolder) {
             // Too long for the file system, else refused before anything is made of it.
             if (test.name.size() > 255) {
                 expectedErrors.push_back(test.name + ": " + m_client + "/" + test.name + ": File name too long");
-            } else if (test.name.ends_with('\\')) {
-                expectedErrors.push_back(test.name + ": " + m_client + "/x.txt/: Is a directory");
             } else {
                 expectedErrors.push_back((test.name.empty() ? "entry 2" : test.name) +
                                          ": the name is empty, absolute, has a drive letter, a NUL byte or a "
