@@ -1,6 +1,8 @@
 #include "install/CentralDirectory.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -113,7 +115,8 @@ std::vector<CentralDirectory::Record> CentralDirectory::Read(int fd) {
         }
         std::uint64_t uncompressedSize = Little(directory, at + 24, 4);
         Record record{Little(directory, at + 42, 4), Little(directory, at + 20, 4),
-                      static_cast<std::uint32_t>(Little(directory, at + 16, 4))};
+                      static_cast<std::uint32_t>(Little(directory, at + 16, 4)),
+                      static_cast<std::uint16_t>(nameSize)};
         // The zip64 field holds, in this order, each value whose 32-bit field is full.
         std::uint64_t* const wide[] = {&uncompressedSize, &record.compressedSize, &record.localHeader};
         const std::size_t extraEnd = at + kRecordSize + nameSize + extraSize;
@@ -150,4 +153,38 @@ std::optional<std::uint64_t> CentralDirectory::DataOffset(int fd, std::uint64_t 
     }
     // The local header's own name and extra field, which may differ from the directory's.
     return localHeader + kLocalSize + Little(header, 26, 2) + Little(header, 28, 2);
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> CentralDirectory::FindOverlap(const std::vector<Record>& records) {
+    struct Range {
+        std::uint64_t start;
+        std::uint64_t end;
+        std::size_t index;
+    };
+    std::vector<Range> ranges;
+    ranges.reserve(records.size());
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        const Record& record = records[index];
+        const std::uint64_t fixed = kLocalSize + record.nameSize;
+        // A size past the end of any file still ends after everything else.
+        const std::uint64_t end = record.compressedSize > UINT64_MAX - fixed - record.localHeader
+                                      ? UINT64_MAX
+                                      : record.localHeader + fixed + record.compressedSize;
+        ranges.push_back({record.localHeader, end, index});
+    }
+    std::sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) {
+        return a.start != b.start ? a.start < b.start : a.index < b.index;
+    });
+    // Sorted by start, a range overlaps an earlier one exactly when it starts before the
+    // furthest end met so far.
+    const Range* furthest = nullptr;
+    for (const Range& range : ranges) {
+        if (furthest && range.start < furthest->end) {
+            return std::make_pair(std::max(range.index, furthest->index), std::min(range.index, furthest->index));
+        }
+        if (!furthest || range.end > furthest->end) {
+            furthest = &range;
+        }
+    }
+    return std::nullopt;
 }

@@ -5,8 +5,10 @@
 // reports, and finds nothing in archives it does not plainly understand.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class CentralDirectory {
@@ -15,7 +17,14 @@ public:
         std::uint64_t localHeader = 0;
         std::uint64_t compressedSize = 0;
         std::uint32_t crc = 0;
+        std::uint16_t nameSize = 0;
     };
+    // Two records, by index, whose data overlap, the later one first; none when every
+    // entry's data lies apart. An entry's data is taken to run from its local header over
+    // the header's fixed part, its name and its compressed bytes: at least what it takes
+    // in an archive, so entries of a sound archive never overlap, and entries that share
+    // one run of data (a zip bomb) or lie inside another's always do.
+    static std::optional<std::pair<std::size_t, std::size_t>> FindOverlap(const std::vector<Record>& records);
 
     // The records in directory order (libzip's entry indexes); empty when the archive's
     // end records or directory are not laid out as expected.

@@ -37,6 +37,10 @@ public:
     ExtractionPool(const ExtractionPool&) = delete;
     ExtractionPool& operator=(const ExtractionPool&) = delete;
 
+    // The archive's directory records as the workers use them; empty when the archive's
+    // directory is not laid out as expected.
+    const std::vector<CentralDirectory::Record>& Records() const { return m_records; }
+
     void Submit(ExtractionJob job);
     bool IsFinished(std::uint64_t number);
     // Waits for a submitted entry: its unnamed file when its data was written whole and

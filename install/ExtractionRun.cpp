@@ -50,6 +50,11 @@ ExtractionRun::ExtractionRun(zip_t* archive, const std::string& archivePath,
 
 bool ExtractionRun::Run(std::uint64_t entryCount) {
     m_entryCount = entryCount;
+    // Before anything is written: entries sharing one run of data would write it again
+    // and again, far beyond what the archive holds.
+    if (!DataApart()) {
+        return false;
+    }
     for (std::uint64_t number = 1; number <= entryCount; ++number) {
         if (!Walk(number)) {
             ReportFinished(number);
@@ -60,6 +65,21 @@ bool ExtractionRun::Run(std::uint64_t entryCount) {
         }
     }
     return ReportFinished(entryCount) || Abandon();
+}
+
+bool ExtractionRun::DataApart() {
+    const auto overlap = CentralDirectory::FindOverlap(m_pool.Records());
+    if (!overlap) {
+        return true;
+    }
+    m_fault = ExtractionFault::OfArchive(fmt::format("its data overlaps that of {}", NameOf(overlap->second)));
+    LogError(fmt::format("{}: {}", NameOf(overlap->first), m_fault.Text()), "CGameRemoteConfig::OnUnzipFile");
+    return false;
+}
+
+std::string ExtractionRun::NameOf(std::size_t index) const {
+    const char* name = zip_get_name(m_archive, index, ZIP_FL_ENC_RAW);
+    return name && *name ? name : fmt::format("entry {}", index + 1);
 }
 
 bool ExtractionRun::Abandon() {

@@ -40,6 +40,9 @@ private:
         ExtractionFault fault;  // found by the walk: the entry fails at its turn
     };
 
+    // False, with an ERROR line naming two of them, when entries share data.
+    bool DataApart();
+    std::string NameOf(std::size_t index) const;
     // Queues the entry; false when the walk found it failing, which ends the walk.
     bool Walk(std::uint64_t number);
     // Whether an entry with an acceptable name can be extracted: no link, and for a file

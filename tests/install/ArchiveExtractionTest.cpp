@@ -314,6 +314,50 @@ TEST_F(ArchiveExtraction, RunEndsAtTheFirstFailingEntry) {
     }
 }
 
+std::string U16(std::size_t value) { return {static_cast<char>(value), static_cast<char>(value >> 8)}; }
+std::string U32(std::size_t value) { return U16(value) + U16(value >> 16); }
+
+// A zip bomb: one deflated run of 8 MiB under 40 directory records, behind a good entry;
+// and an entry placed inside another's data. Both are refused before anything is
+// written, with an ERROR line naming two entries that share data.
+TEST_F(ArchiveExtraction, EntriesSharingDataAreRefusedBeforeAnythingIsWritten) {
+    WriteTestZip(m_archive, {{"first.txt", "1"}, {"bomb.bin", std::string(8u << 20, '\0')}});
+    const std::string made = ReadFileBytes(m_archive);
+    const std::size_t central = made.find("PK\x01\x02");
+    const std::size_t second = made.find("PK\x01\x02", central + 4);
+    ASSERT_NE(second, std::string::npos);
+    std::string directory = made.substr(central, second - central);
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "bomb" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".bin";
+        // The bomb's record, with its own name and no extra field or comment.
+        directory += made.substr(second, 28) + U16(name.size()) + U16(0) + U16(0) + made.substr(second + 34, 12) + name;
+    }
+    const std::string end = "PK\x05\x06" + U16(0) + U16(0) + U16(41) + U16(41) + U32(directory.size()) +
+                            U32(central) + U16(0);
+    const std::string bomb = made.substr(0, central) + directory + end;
+
+    WriteTestZip(m_archive, {{"outer.bin", SampleData(100000, 13), true}, {"inner.txt", "x"}});
+    std::string nested = ReadFileBytes(m_archive);
+    const std::size_t innerRecord = nested.find("PK\x01\x02", nested.find("PK\x01\x02") + 4);
+    nested.replace(innerRecord + 42, 4, U32(30 + 9 + 5000));
+
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {bomb, "bomb01.bin: its data overlaps that of bomb00.bin"},
+        {nested, "inner.txt: its data overlaps that of outer.bin"},
+    };
+    std::vector<std::string> expected;
+    for (const auto& [bytes, error] : cases) {
+        WriteFileBytes(m_archive, bytes);
+        EXPECT_EQ(Extract(), 0);
+        EXPECT_TRUE(ListTree(m_client).empty());
+        expected.push_back(error);
+    }
+    EXPECT_TRUE(TakeReports().empty());
+    const std::string log = CloseAndReadLog();
+    EXPECT_EQ(ErrorLines(log), expected);
+    EXPECT_EQ(CountOf(log, "] first.txt\n"), 0u);
+}
+
 TEST_F(ArchiveExtraction, BrokenDeflateStreamFails) {
     WriteTestZip(m_archive, {{"big.bin", SampleData(1u << 20, 6)}});
     PatchAt(30 + 7 + 200, std::string(64, '\xff'));
