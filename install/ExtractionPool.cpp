@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <sched.h>
 #include <system_error>
 
@@ -25,24 +24,17 @@ unsigned UsableCpus() {
 
 }  // namespace
 
-ExtractionPool::ExtractionPool(std::string archivePath, std::string clientPath,
+ExtractionPool::ExtractionPool(int archiveFile, std::string archivePath, std::string clientPath,
                                const platform::ConfinedFolder& folder)
     : m_archivePath(std::move(archivePath)),
       m_clientPath(std::move(clientPath)),
       m_folder(folder),
-      m_archiveFile(::open(m_archivePath.c_str(), O_RDONLY | O_CLOEXEC)),
-      m_records(m_archiveFile.IsValid() ? CentralDirectory::Read(m_archiveFile.Get())
-                                        : std::vector<CentralDirectory::Record>()),
+      m_archiveFile(archiveFile),
       m_maxThreads(std::clamp(UsableCpus(), 1u, kMostThreads)) {}
 
 ExtractionPool::~ExtractionPool() { Stop(); }
 
 void ExtractionPool::Submit(ExtractionJob job) {
-    // The directory's record must be the one libzip reads for this entry.
-    if (job.index < m_records.size() && m_records[job.index].compressedSize == job.compressedSize &&
-        m_records[job.index].crc == job.crc) {
-        job.localHeader = m_records[job.index].localHeader;
-    }
     std::unique_lock lock(m_mutex);
     const std::uint64_t number = job.number;
     m_jobs.push_back(std::move(job));
@@ -122,12 +114,10 @@ ExtractionPool::Written ExtractionPool::Extract(ZipArchive& archive, const Extra
         return written;
     }
     const EntryDecoder::Output out{written.file, target};
-    const std::optional<std::uint64_t> data =
-        EntryDecoder::ReadsRaw(job) && job.localHeader
-            ? CentralDirectory::DataOffset(m_archiveFile.Get(), *job.localHeader)
-            : std::nullopt;
-    if (data) {
-        written.fault = decoder.Write(m_archiveFile.Get(), *data, job, out);
+    if (EntryDecoder::ReadsRaw(job)) {
+        const std::optional<std::uint64_t> data = CentralDirectory::DataOffset(m_archiveFile, job.localHeader);
+        written.fault = data ? decoder.Write(m_archiveFile, *data, job, out)
+                             : ExtractionFault::OfArchive("no local header where the directory places it");
     } else {
         if (!archive.IsOpen()) {
             archive = ZipArchive(m_archivePath);

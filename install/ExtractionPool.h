@@ -2,9 +2,8 @@
 // entries in archive order and takes their outcomes in that order. A written entry
 // waits as an unnamed file (EntryFile) for the caller to put it in place; dropped, it
 // vanishes. Workers read the compressed bytes of stored and deflate entries from the
-// archive file at the places the central directory gives; for other entries, or where
-// no local header is found at such a place, a worker opens its own libzip handle on the
-// archive. Memory stays bounded: one decoder's buffer per thread, and as many threads as
+// archive file at the places the central directory gives; for entries in other methods
+// a worker opens its own libzip handle on the archive. Memory stays bounded: one decoder's buffer per thread, and as many threads as
 // the CPUs the process may run on, at most 8. A failed entry comes with its fault.
 #pragma once
 
@@ -31,15 +30,13 @@ public:
         ExtractionFault fault;
     };
 
-    // `clientPath` is the folder's path, which names the files in faults.
-    ExtractionPool(std::string archivePath, std::string clientPath, const platform::ConfinedFolder& folder);
+    // `archiveFile` is `archivePath` open, for as long as the pool; `clientPath` is the
+    // folder's path, which names the files in faults.
+    ExtractionPool(int archiveFile, std::string archivePath, std::string clientPath,
+                   const platform::ConfinedFolder& folder);
     ~ExtractionPool();
     ExtractionPool(const ExtractionPool&) = delete;
     ExtractionPool& operator=(const ExtractionPool&) = delete;
-
-    // The archive's directory records as the workers use them; empty when the archive's
-    // directory is not laid out as expected.
-    const std::vector<CentralDirectory::Record>& Records() const { return m_records; }
 
     void Submit(ExtractionJob job);
     bool IsFinished(std::uint64_t number);
@@ -56,8 +53,7 @@ private:
     const std::string m_archivePath;
     const std::string m_clientPath;
     const platform::ConfinedFolder& m_folder;
-    const platform::FileDescriptor m_archiveFile;
-    const std::vector<CentralDirectory::Record> m_records;
+    const int m_archiveFile;
     const unsigned m_maxThreads;
 
     std::mutex m_mutex;

@@ -28,9 +28,12 @@ std::uint64_t Lookahead() {
     return std::clamp<std::uint64_t>(limit.rlim_cur / 4, kLeastLookahead, kMostLookahead);
 }
 
-constexpr zip_uint64_t kStatNeeded =
-    ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
-    ZIP_STAT_ENCRYPTION_METHOD;
+// General purpose flags: encrypted, with the traditional or the strong method.
+constexpr std::uint16_t kEncrypted = 0x0001;
+constexpr std::uint16_t kStrongEncryption = 0x0040;
+// Hosts whose entries keep a Unix mode in the high half of the attributes.
+constexpr std::uint8_t kUnixHost = 3;
+constexpr std::uint8_t kMacHost = 19;
 
 std::string FolderOf(const std::string& key) {
     const std::size_t slash = key.rfind('/');
@@ -39,16 +42,18 @@ std::string FolderOf(const std::string& key) {
 
 }  // namespace
 
-ExtractionRun::ExtractionRun(zip_t* archive, const std::string& archivePath,
+ExtractionRun::ExtractionRun(const CentralDirectory& directory, const std::string& archivePath,
                              const std::string& clientPath)
-    : m_archive(archive),
+    : m_directory(directory),
+      m_records(directory.Records()),
       m_clientPath(clientPath),
       m_folder(clientPath),
       m_folderError(m_folder.IsOpen() ? 0 : errno),
-      m_pool(archivePath, clientPath, m_folder),
+      m_pool(directory.File(), archivePath, clientPath, m_folder),
       m_lookahead(Lookahead()) {}
 
-bool ExtractionRun::Run(std::uint64_t entryCount) {
+bool ExtractionRun::Run() {
+    const std::uint64_t entryCount = m_directory.Count();
     m_entryCount = entryCount;
     // Before anything is written: entries sharing one run of data would write it again
     // and again, far beyond what the archive holds.
@@ -68,7 +73,7 @@ bool ExtractionRun::Run(std::uint64_t entryCount) {
 }
 
 bool ExtractionRun::DataApart() {
-    const auto overlap = CentralDirectory::FindOverlap(m_pool.Records());
+    const auto overlap = m_directory.FindOverlap();
     if (!overlap) {
         return true;
     }
@@ -77,9 +82,15 @@ bool ExtractionRun::DataApart() {
     return false;
 }
 
-std::string ExtractionRun::NameOf(std::size_t index) const {
-    const char* name = zip_get_name(m_archive, index, ZIP_FL_ENC_RAW);
-    return name && *name ? name : fmt::format("entry {}", index + 1);
+std::string ExtractionRun::NameOf(std::uint64_t index) const {
+    CentralDirectory::Reader reader = m_directory.Records();
+    CentralDirectory::Record record;
+    for (std::uint64_t at = 0; at <= index; ++at) {
+        if (!reader.Next(record)) {
+            return fmt::format("entry {}", index + 1);
+        }
+    }
+    return record.name.empty() ? fmt::format("entry {}", index + 1) : record.name;
 }
 
 bool ExtractionRun::Abandon() {
@@ -102,21 +113,20 @@ bool ExtractionRun::Abandon() {
 }
 
 bool ExtractionRun::Walk(std::uint64_t number) {
-    const zip_uint64_t index = number - 1;
-    zip_stat_t stat;
-    zip_stat_init(&stat);
+    CentralDirectory::Record record;
     Pending pending;
-    // The name's bytes as stored, whatever encoding the archive claims for them.
-    if (zip_stat_index(m_archive, index, ZIP_FL_ENC_RAW, &stat) != 0 || (stat.valid & kStatNeeded) != kStatNeeded) {
+    // Read once when the directory was opened: only a file changed since fails here.
+    if (!m_records.Next(record)) {
         pending.fault = ExtractionFault::OfArchive("its directory record cannot be read");
         m_pending.push_back(std::move(pending));
         return false;
     }
     pending.readable = true;
-    pending.name = stat.name;
+    // The name's bytes as stored, whatever encoding the archive claims for them.
+    pending.name = record.name;
     const std::optional<std::string> path = ZipEntryPath(pending.name);
     bool executable = false;
-    pending.fault = path ? Check(index, stat, path->ends_with('/'), executable)
+    pending.fault = path ? Check(record, path->ends_with('/'), executable)
                          : ExtractionFault::OfArchive(
                                "the name is empty, absolute, has a drive letter, a NUL byte or a \"..\" component");
     if (pending.fault.IsFault()) {
@@ -150,12 +160,13 @@ bool ExtractionRun::Walk(std::uint64_t number) {
     }
     ExtractionJob job;
     job.number = number;
-    job.index = index;
+    job.index = number - 1;
     job.path = pending.path;
-    job.size = stat.size;
-    job.compressedSize = stat.comp_size;
-    job.crc = stat.crc;
-    job.method = stat.comp_method;
+    job.size = record.size;
+    job.compressedSize = record.compressedSize;
+    job.crc = record.crc;
+    job.method = record.method;
+    job.localHeader = record.localHeader;
     job.executable = executable;
     m_pool.Submit(std::move(job));
     m_inFlight.Add(pending.key);
@@ -163,16 +174,9 @@ bool ExtractionRun::Walk(std::uint64_t number) {
     return true;
 }
 
-ExtractionFault ExtractionRun::Check(zip_uint64_t index, const zip_stat_t& stat, bool isFolder,
-                                     bool& executable) const {
-    zip_uint8_t host = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(m_archive, index, 0, &host, &attributes) != 0) {
-        return ExtractionFault::OfArchive("its attributes cannot be read");
-    }
-    // Hosts whose entries keep a Unix mode in the high half of the attributes.
-    const bool unixMode = host == ZIP_OPSYS_UNIX || host == ZIP_OPSYS_OS_X;
-    const auto mode = static_cast<mode_t>(attributes >> 16);
+ExtractionFault ExtractionRun::Check(const CentralDirectory::Record& record, bool isFolder, bool& executable) {
+    const bool unixMode = record.host == kUnixHost || record.host == kMacHost;
+    const auto mode = static_cast<mode_t>(record.externalAttributes >> 16);
     if (unixMode && S_ISLNK(mode)) {
         return ExtractionFault::OfArchive("a symbolic link, which is not extracted");
     }
@@ -180,11 +184,11 @@ ExtractionFault ExtractionRun::Check(zip_uint64_t index, const zip_stat_t& stat,
     if (isFolder) {
         return {};
     }
-    if (stat.encryption_method != ZIP_EM_NONE) {
+    if ((record.flags & (kEncrypted | kStrongEncryption)) != 0) {
         return ExtractionFault::OfArchive("encrypted, and no password is known");
     }
-    if (zip_compression_method_supported(stat.comp_method, 0) == 0) {
-        return ExtractionFault::OfArchive(fmt::format("compression method {} is not supported", stat.comp_method));
+    if (zip_compression_method_supported(record.method, 0) == 0) {
+        return ExtractionFault::OfArchive(fmt::format("compression method {} is not supported", record.method));
     }
     return {};
 }

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "install/CentralDirectory.h"
 #include "install/ExtractionFault.h"
 #include "install/ExtractionPool.h"
 #include "install/PathsInFlight.h"
@@ -20,13 +21,13 @@
 
 class ExtractionRun {
 public:
-    // `archive` is `archivePath` open; the workers open the same file for themselves.
-    ExtractionRun(zip_t* archive, const std::string& archivePath, const std::string& clientPath);
+    // `directory` is that of `archivePath`, whose file stays open for the run.
+    ExtractionRun(const CentralDirectory& directory, const std::string& archivePath, const std::string& clientPath);
     ExtractionRun(const ExtractionRun&) = delete;
     ExtractionRun& operator=(const ExtractionRun&) = delete;
 
-    // True when every one of the archive's entryCount entries was extracted.
-    bool Run(std::uint64_t entryCount);
+    // True when every one of the archive's entries was extracted.
+    bool Run();
     // Why the run failed.
     const ExtractionFault& Fault() const { return m_fault; }
 
@@ -42,12 +43,12 @@ private:
 
     // False, with an ERROR line naming two of them, when entries share data.
     bool DataApart();
-    std::string NameOf(std::size_t index) const;
+    std::string NameOf(std::uint64_t index) const;
     // Queues the entry; false when the walk found it failing, which ends the walk.
     bool Walk(std::uint64_t number);
     // Whether an entry with an acceptable name can be extracted: no link, and for a file
     // data the library can give (not encrypted, a method it decodes).
-    ExtractionFault Check(zip_uint64_t index, const zip_stat_t& stat, bool isFolder, bool& executable) const;
+    static ExtractionFault Check(const CentralDirectory::Record& record, bool isFolder, bool& executable);
     // Makes the folder `key` and those above it that the run has not met yet.
     ExtractionFault MakeFolders(const std::string& key, std::uint64_t number);
     // Takes the turns of walked entries, in order; waits for those up to waitThrough.
@@ -57,7 +58,8 @@ private:
     // Ends a failed run: drops what entries after the failure wrote and made.
     bool Abandon();
 
-    zip_t* m_archive;
+    const CentralDirectory& m_directory;
+    CentralDirectory::Reader m_records;
     const std::string m_clientPath;
     platform::ConfinedFolder m_folder;
     const int m_folderError;  // why the client folder did not open

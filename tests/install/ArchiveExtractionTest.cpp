@@ -161,15 +161,17 @@ TEST_F(ArchiveExtraction, EntryNamesAreRefusedOrPlacedBeneathTheClientFolder) {
     EXPECT_EQ(ErrorLines(CloseAndReadLog()), expectedErrors);
 }
 
-// libzip reads a NUL byte in a stored name as a space; the name then meets the same
-// rules as any other.
-TEST_F(ArchiveExtraction, NulBytesInANameAreReadAsSpaces) {
-    WriteTestZip(m_archive, {{"first.txt", "1"}, {"evil@.txt", "payload"}, {"up/@/../../x.txt", "x"}});
-    ASSERT_EQ(PatchTestFile(m_archive, "@", std::string(1, '\0')), 4);
-    EXPECT_EQ(Extract(), 0);
-    EXPECT_EQ(ListTree(m_client), (std::vector<std::string>{"evil .txt", "first.txt"}));
-    EXPECT_EQ(ReadFileBytes(m_client + "/evil .txt"), "payload");
-    EXPECT_TRUE(ListTree(m_outside).empty());
+// A name is taken as stored: one that holds a NUL byte is refused, never cut or changed.
+TEST_F(ArchiveExtraction, NulBytesInANameAreRefused) {
+    for (const std::string name : {"evil@.txt", "up/@/../../x.txt"}) {
+        SCOPED_TRACE(name);
+        ResetClient();
+        WriteTestZip(m_archive, {{"first.txt", "1"}, {name, "payload"}, {"last.txt", "3"}});
+        ASSERT_EQ(PatchTestFile(m_archive, "@", std::string(1, '\0')), 2);
+        EXPECT_EQ(Extract(), 0);
+        EXPECT_EQ(ListTree(m_client), std::vector<std::string>{"first.txt"});
+        EXPECT_TRUE(ListTree(m_outside).empty());
+    }
 }
 
 TEST_F(ArchiveExtraction, SymbolicLinkEntriesAreRefused) {
