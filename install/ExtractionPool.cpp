@@ -119,25 +119,31 @@ ExtractionPool::Written ExtractionPool::Extract(ZipArchive& archive, const Extra
         written.fault = data ? decoder.Write(m_archiveFile, *data, job, out)
                              : ExtractionFault::OfArchive("no local header where the directory places it");
     } else {
-        if (!archive.IsOpen()) {
-            archive = ZipArchive(m_archivePath);
-        }
-        constexpr zip_uint64_t kChecked = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        // The entry must be the one the walk checked, should the file have changed since.
-        if (!archive.IsOpen()) {
-            written.fault = archive.OpenFault();
-        } else if (zip_stat_index(archive.Get(), job.index, 0, &stat) != 0 || (stat.valid & kChecked) != kChecked ||
-                   stat.size != job.size || stat.comp_size != job.compressedSize || stat.crc != job.crc ||
-                   stat.comp_method != job.method) {
-            written.fault = ExtractionFault::OfArchive("the archive changed while it was extracted");
-        } else {
-            written.fault = decoder.Write(archive.Get(), job, out);
-        }
+        written.fault = ThroughLibzip(archive, job, decoder, out);
     }
     if (written.fault.IsFault()) {
         written.file = platform::FileDescriptor();
     }
     return written;
+}
+
+ExtractionFault ExtractionPool::ThroughLibzip(ZipArchive& archive, const ExtractionJob& job, EntryDecoder& decoder,
+                                              const EntryDecoder::Output& out) const {
+    if (!archive.IsOpen()) {
+        archive = ZipArchive(m_archivePath);
+    }
+    if (!archive.IsOpen()) {
+        return archive.OpenFault();
+    }
+    constexpr zip_uint64_t kChecked = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    // libzip must decode the entry the walk checked: the file may have changed since, or
+    // libzip may read the directory otherwise.
+    if (zip_stat_index(archive.Get(), job.index, 0, &stat) != 0 || (stat.valid & kChecked) != kChecked ||
+        stat.size != job.size || stat.comp_size != job.compressedSize || stat.crc != job.crc ||
+        stat.comp_method != job.method) {
+        return ExtractionFault::OfArchive("libzip finds another entry in its place");
+    }
+    return decoder.Write(archive.Get(), job, out);
 }

@@ -49,6 +49,10 @@ public:
 private:
     void Work();
     Written Extract(ZipArchive& archive, const ExtractionJob& job, EntryDecoder& decoder) const;
+    // For entries in methods other than stored and deflate: `archive` is the worker's own
+    // libzip handle, opened at its first use.
+    ExtractionFault ThroughLibzip(ZipArchive& archive, const ExtractionJob& job, EntryDecoder& decoder,
+                                  const EntryDecoder::Output& out) const;
 
     const std::string m_archivePath;
     const std::string m_clientPath;
