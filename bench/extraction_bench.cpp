@@ -23,6 +23,7 @@
 #include <libdeflate.h>
 #include <minizip/unzip.h>
 #include <sched.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,10 +174,12 @@ unsigned Workers() {
     return std::clamp(cpus, 1u, 8u);
 }
 
-// Runs a program into an emptied folder.
+// Runs a program into an emptied folder, with nothing left to write back from the run
+// before: else each contender would pay for the writeback of the one before it.
 TimedOutcome RunInto(const std::string& folder, const std::vector<std::string>& command, const std::string& peakFile) {
     fs::remove_all(folder);
     fs::create_directories(folder);
+    ::sync();
     return RunTimed(command, peakFile);
 }
 
