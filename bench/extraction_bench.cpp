@@ -4,6 +4,8 @@
 // kinds (text, binaries, already-compressed assets), and 10,000 small files. Every
 // contender runs as its own process into an emptied folder, the contenders interleaved
 // round by round; the figures are medians of wall time and of peak resident memory.
+// A third archive of 1,000,000 small files in 1,000 folders shows the cost per entry
+// (one round: each contender takes minutes).
 // The limit is the summed single-thread time of inflating and checking every entry in
 // memory with libdeflate, divided by the launcher's worker count.
 // Usage: extraction_bench [--rounds N] [--baseline PROGRAM] [cache folder]
@@ -21,6 +23,7 @@
 #include <libdeflate.h>
 #include <minizip/unzip.h>
 #include <sched.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +50,7 @@ struct ArchiveShape {
 
 const ArchiveShape kMixed{"extract-1GiB-2000.zip", 2000, 40, 10, 25, 1ull << 30};
 const ArchiveShape kSmall{"extract-small-10000.zip", 10000, 100, 9, 14, 0};
+const ArchiveShape kMillion{"extract-million-1000000.zip", 1000000, 1000, 6, 9, 0};
 
 struct Random {
     std::uint64_t state;
@@ -170,10 +174,12 @@ unsigned Workers() {
     return std::clamp(cpus, 1u, 8u);
 }
 
-// Runs a program into an emptied folder.
+// Runs a program into an emptied folder, with nothing left to write back from the run
+// before: else each contender would pay for the writeback of the one before it.
 TimedOutcome RunInto(const std::string& folder, const std::vector<std::string>& command, const std::string& peakFile) {
     fs::remove_all(folder);
     fs::create_directories(folder);
+    ::sync();
     return RunTimed(command, peakFile);
 }
 
@@ -316,5 +322,6 @@ int main(int argc, char** argv) {
     ::setenv("XDG_STATE_HOME", (cache + "/state").c_str(), 1);
     const bool mixed = Compare(cache, kMixed, rounds, baseline);
     const bool small = Compare(cache, kSmall, rounds, baseline);
-    return mixed && small ? 0 : 1;
+    const bool million = Compare(cache, kMillion, 1, baseline);
+    return mixed && small && million ? 0 : 1;
 }

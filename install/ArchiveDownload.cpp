@@ -2,7 +2,12 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 
 #include "foundation/Constants.h"
 #include "foundation/LauncherContext.h"
@@ -23,12 +28,37 @@ namespace {
 
 constexpr const char* kFunction = "CGameRemoteConfig::OnDownLoad";
 
+// The whole archive stays, and the resume state says so, tied to what it came from: the
+// next run takes it for finished and extracts it without a download.
+void KeepCompleteArchive(const std::string& archivePath) {
+    struct stat info {};
+    if (::stat(archivePath.c_str(), &info) != 0) {
+        return;
+    }
+    std::string urlHash;
+    std::string validator;
+    {
+        std::lock_guard counters(g_csDownloadCounters);
+        urlHash = g_strDownloadUrlHash;
+        validator = g_strDownloadValidator;
+    }
+    if (!SettleResumeState(info.st_size, info.st_size, urlHash, validator)) {
+        LogError(fmt::format("{}: {}", ResumeStatePath(), std::strerror(errno)), kFunction);
+    }
+}
+
 // Once the archive is installed (and deleted), the resume state must not describe it any
 // more, or the next update would take the missing file for a finished download. An
-// archive that did not extract goes as well: kept, a complete but damaged one would be
-// taken for finished on every later run, and never fetched again.
+// archive that did not extract by its own fault goes as well: kept, a complete but
+// damaged one would be taken for finished on every later run, and never fetched again.
+// One that failed for the machine's fault (a full disk, say) is kept for the next run.
 int InstallArchive(const std::string& archivePath, ProgressSink* pMainDlg) {
+    g_bUnzipArchiveAtFault = false;
     const int result = CGameRemoteConfig::GetInstance()->UnzipFile(archivePath, pMainDlg);
+    if (!result && !g_bUnzipArchiveAtFault) {
+        KeepCompleteArchive(archivePath);
+        return result;
+    }
     if (!result) {
         std::remove(archivePath.c_str());
     }
@@ -53,7 +83,9 @@ int CGameRemoteConfig::OnDownLoad(ProgressSink* pMainDlg) {
 
     ArchiveFile archive;
     if (!archive.Open(archivePath)) {
+        const int error = errno;
         LogError("install_dir is NULL!", kFunction);
+        LogError(fmt::format("{}: {}", archivePath, std::strerror(error)), kFunction);
         return 0;
     }
     platform::CurlEasy curl(curl_easy_init());
@@ -90,6 +122,9 @@ int CGameRemoteConfig::OnDownLoad(ProgressSink* pMainDlg) {
         LogError(fmt::format("res:{}, httpStatusCode:{}", static_cast<int>(transfer.Result()),
                              transfer.Status()),
                  kFunction);
+        if (transfer.WriteError() != 0) {
+            LogError(fmt::format("{}: {}", archivePath, std::strerror(transfer.WriteError())), kFunction);
+        }
         WebLogger::GetInstance()->Log("game download failed");
         return 0;
     }

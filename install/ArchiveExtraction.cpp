@@ -1,12 +1,17 @@
 // Extraction of the downloaded game archive into the client folder.
+#include <cerrno>
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <optional>
 
 #include "foundation/LauncherContext.h"
 #include "foundation/Logger.h"
 #include "foundation/WebLogger.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/ExtractionRun.h"
-#include "install/ZipArchive.h"
+#include "install/InstallState.h"
+#include "install/CentralDirectory.h"
+#include "platform/FileDescriptor.h"
 
 int CGameRemoteConfig::OnUnzipFile(const char* archivePath, ProgressSink*) {
     LogInfo(fmt::format("unzip file:{} begin", archivePath), "CGameRemoteConfig::OnUnzipFile");
@@ -14,18 +19,23 @@ int CGameRemoteConfig::OnUnzipFile(const char* archivePath, ProgressSink*) {
 
     bool extracted = false;
     {
-        const ZipArchive zipfile(archivePath);
-        if (!zipfile.IsOpen()) {
+        const platform::FileDescriptor zipfile(::open(archivePath, O_RDONLY | O_CLOEXEC));
+        const ExtractionFault openFault = zipfile.IsValid() ? ExtractionFault() : ExtractionFault::OfSystem(archivePath, errno);
+        const std::optional<CentralDirectory> directory =
+            zipfile.IsValid() ? CentralDirectory::Open(zipfile.Get()) : std::nullopt;
+        if (!directory) {
+            const ExtractionFault fault = openFault.IsFault() ? openFault
+                                                              : ExtractionFault::OfArchive(fmt::format(
+                                                                    "{}: not a zip archive, or its directory is damaged",
+                                                                    archivePath));
             LogError("zipfile is NULL!", "CGameRemoteConfig::OnUnzipFile");
+            LogError(fault.Text(), "CGameRemoteConfig::OnUnzipFile");
+            g_bUnzipArchiveAtFault = fault.ArchiveAtFault();
             return 0;
         }
-        const zip_int64_t entryCount = zip_get_num_entries(zipfile.Get(), 0);
-        if (entryCount < 0) {
-            LogError("unzGetGlobalInfo is error!", "CGameRemoteConfig::OnUnzipFile");
-            return 0;
-        }
-        ExtractionRun run(zipfile.Get(), archivePath, GetLauncherContext().GetClientPath());
-        extracted = run.Run(static_cast<std::uint64_t>(entryCount));
+        ExtractionRun run(*directory, archivePath, GetLauncherContext().GetClientPath());
+        extracted = run.Run();
+        g_bUnzipArchiveAtFault = !extracted && run.Fault().ArchiveAtFault();
     }
     if (!extracted) {
         return 0;

@@ -149,7 +149,11 @@ bool ArchiveTransfer::StartFromEmptyFile() {
     m_strSavedValidator.clear();
     m_savedTotal = 0;
     m_archiveTotal = -1;
-    return m_archive.Truncate();
+    if (!m_archive.Truncate()) {
+        m_writeError = errno;
+        return false;
+    }
+    return true;
 }
 
 bool ArchiveTransfer::Perform(std::int64_t from) {
@@ -203,6 +207,9 @@ bool ArchiveTransfer::Perform(std::int64_t from) {
 // the close waits for it, and what the file holds is where the next run resumes.
 void ArchiveTransfer::FinishWriting() {
     const bool written = m_writer->Finish();
+    if (!written) {
+        m_writeError = m_writer->WriteError();
+    }
     m_fileData.m_pWriter = nullptr;
     m_writer.reset();
     if (!written && m_result == CURLE_OK) {

@@ -63,6 +63,8 @@ public:
     Outcome Run();
     CURLcode Result() const { return m_result; }
     long Status() const { return m_status; }
+    // The system's error (errno) of a failed write to the archive file; 0 when none failed.
+    int WriteError() const { return m_writeError; }
 
     // For the write callback: true when the current answer's body may reach the file.
     bool AcceptBody();
@@ -112,6 +114,7 @@ private:
 
     CURLcode m_result = CURLE_OK;
     long m_status = 0;
+    int m_writeError = 0;
 
     // The current request's writer, and the last progress notice of its body.
     std::optional<ArchiveWriter> m_writer;

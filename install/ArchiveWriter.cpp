@@ -1,6 +1,7 @@
 #include "install/ArchiveWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -32,7 +33,10 @@ ArchiveWriter::~ArchiveWriter() {
 
 bool ArchiveWriter::Append(const void* data, std::size_t size) {
     if (!m_thread.joinable()) {
-        m_bFailed = m_bFailed || !m_file.Write(data, size);
+        if (!m_bFailed && !m_file.Write(data, size)) {
+            m_bFailed = true;
+            m_writeError = errno;
+        }
         m_writtenEnd.store(m_file.WritePosition(), std::memory_order_release);
         return !m_bFailed;
     }
@@ -117,6 +121,7 @@ void ArchiveWriter::WriteBlocks() {
         m_bWriting = true;
         lock.unlock();
         const bool written = m_file.Write(block.data.get(), block.size);
+        const int error = errno;
         if (written) {
             m_writtenEnd.store(m_file.WritePosition(), std::memory_order_release);
         }
@@ -126,6 +131,7 @@ void ArchiveWriter::WriteBlocks() {
         if (!written) {
             // Nothing after a gap may reach the file.
             m_bFailed = true;
+            m_writeError = error;
             m_queue.clear();
         }
         m_freed.notify_one();

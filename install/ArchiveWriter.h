@@ -37,6 +37,8 @@ public:
     bool Append(const void* data, std::size_t size);
     // Receiving thread: writes everything taken and ends the thread; false when a write failed.
     bool Finish();
+    // After Finish: the system's error (errno) of the write that failed; 0 when none did.
+    int WriteError() const { return m_writeError; }
     // Any thread: the end of what is written to the file.
     std::int64_t WrittenEnd() const { return m_writtenEnd.load(std::memory_order_acquire); }
 
@@ -67,6 +69,7 @@ private:
     bool m_bFinish = false;
     bool m_bDrop = false;
     bool m_bFailed = false;
+    int m_writeError = 0;
 
     // Last: started once everything above is ready. Not joinable when no thread could be
     // started; the bytes are then written on the receiving thread.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fmt/format.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -11,17 +12,23 @@ namespace {
 // is still in cache when it is checked and written.
 constexpr std::size_t kChunk = 1u << 20;
 
+ExtractionFault Damaged() { return ExtractionFault::OfArchive("data is damaged"); }
+ExtractionFault EndsEarly() { return ExtractionFault::OfArchive("data ends before its declared size"); }
+ExtractionFault TooLong() { return ExtractionFault::OfArchive("data is longer than its declared size"); }
+ExtractionFault CrcDiffers() { return ExtractionFault::OfArchive("CRC does not match"); }
+
 // Checks and writes data already decoded, piece by piece while each is in cache.
-bool CheckAndWrite(const char* data, std::size_t size, std::uint32_t& crc, const platform::FileDescriptor& file) {
+ExtractionFault CheckAndWrite(const char* data, std::size_t size, std::uint32_t& crc,
+                              const EntryDecoder::Output& out) {
     for (std::size_t at = 0; at < size;) {
         const std::size_t take = std::min(kChunk, size - at);
         crc = libdeflate_crc32(crc, data + at, take);
-        if (!file.WriteAll(data + at, take)) {
-            return false;
+        if (!out.file.WriteAll(data + at, take)) {
+            return ExtractionFault::OfPlacing(out.path, errno);
         }
         at += take;
     }
-    return true;
+    return {};
 }
 
 class RawInflate {
@@ -45,7 +52,8 @@ private:
 
 }  // namespace
 
-EntryDecoder::EntryDecoder() : m_inflater(libdeflate_alloc_decompressor()) {}
+EntryDecoder::EntryDecoder(std::string archivePath)
+    : m_archivePath(std::move(archivePath)), m_inflater(libdeflate_alloc_decompressor()) {}
 
 char* EntryDecoder::Buffer() {
     if (!m_buffer) {
@@ -62,6 +70,7 @@ bool EntryDecoder::RawData::Read(char* to, std::uint64_t size) {
             continue;
         }
         if (got <= 0) {
+            m_error = got < 0 && !m_entry ? errno : 0;
             return false;
         }
         to += got;
@@ -71,60 +80,83 @@ bool EntryDecoder::RawData::Read(char* to, std::uint64_t size) {
     return true;
 }
 
+ExtractionFault EntryDecoder::RawData::Fault(const std::string& archivePath) const {
+    if (m_entry) {
+        return ExtractionFault::OfLibzip(archivePath, zip_file_get_error(m_entry));
+    }
+    return m_error != 0 ? ExtractionFault::OfSystem(archivePath, m_error)
+                        : ExtractionFault::OfArchive("data goes past the end of the archive");
+}
+
 bool EntryDecoder::ReadsRaw(const ExtractionJob& job) {
     return job.method == ZIP_CM_STORE || job.method == ZIP_CM_DEFLATE;
 }
 
-bool EntryDecoder::Write(int archiveFile, std::uint64_t dataOffset, const ExtractionJob& job,
-                         const platform::FileDescriptor& file) {
+ExtractionFault EntryDecoder::Write(int archiveFile, std::uint64_t dataOffset, const ExtractionJob& job,
+                                    const Output& out) {
+    if (!ReadsRaw(job)) {
+        return ExtractionFault::OfArchive(fmt::format("compression method {} is not supported", job.method));
+    }
     RawData raw(archiveFile, dataOffset);
-    return ReadsRaw(job) && WriteRaw(raw, job, file);
+    return WriteRaw(raw, job, out);
 }
 
-bool EntryDecoder::Write(zip_t* archive, const ExtractionJob& job, const platform::FileDescriptor& file) {
+ExtractionFault EntryDecoder::Write(zip_t* archive, const ExtractionJob& job, const Output& out) {
     if (!ReadsRaw(job)) {
-        return ByLibrary(archive, job, file);
+        return ByLibrary(archive, job, out);
     }
     const ZipEntryReader entry(zip_fopen_index(archive, job.index, ZIP_FL_COMPRESSED));
     if (!entry) {
-        return false;
+        return ExtractionFault::OfLibzip(m_archivePath, zip_get_error(archive));
     }
     RawData raw(entry.get());
-    return WriteRaw(raw, job, file);
+    return WriteRaw(raw, job, out);
 }
 
-bool EntryDecoder::WriteRaw(RawData& raw, const ExtractionJob& job, const platform::FileDescriptor& file) {
+ExtractionFault EntryDecoder::WriteRaw(RawData& raw, const ExtractionJob& job, const Output& out) {
     if (job.method == ZIP_CM_STORE) {
-        return Stored(raw, job, file);
+        return Stored(raw, job, out);
     }
     if (m_inflater && job.size <= kBufferBytes && job.compressedSize <= kBufferBytes - job.size) {
-        return Whole(raw, job, file);
+        return Whole(raw, job, out);
     }
-    return Streamed(raw, job, file);
+    return Streamed(raw, job, out);
 }
 
-bool EntryDecoder::Whole(RawData& raw, const ExtractionJob& job, const platform::FileDescriptor& file) {
-    char* out = Buffer();
-    char* in = out + job.size;
+ExtractionFault EntryDecoder::Whole(RawData& raw, const ExtractionJob& job, const Output& out) {
+    char* output = Buffer();
+    char* in = output + job.size;
+    if (!raw.Read(in, job.compressedSize)) {
+        return raw.Fault(m_archivePath);
+    }
     std::size_t produced = 0;
-    if (!raw.Read(in, job.compressedSize) ||
-        libdeflate_deflate_decompress_ex(m_inflater.get(), in, job.compressedSize, out, job.size, nullptr,
-                                         &produced) != LIBDEFLATE_SUCCESS ||
-        produced != job.size) {
-        return false;
+    switch (libdeflate_deflate_decompress_ex(m_inflater.get(), in, job.compressedSize, output, job.size, nullptr,
+                                             &produced)) {
+    case LIBDEFLATE_SUCCESS:
+        break;
+    case LIBDEFLATE_INSUFFICIENT_SPACE:
+        return TooLong();
+    default:
+        return Damaged();
+    }
+    if (produced != job.size) {
+        return EndsEarly();
     }
     std::uint32_t crc = 0;
-    return CheckAndWrite(out, produced, crc, file) && crc == job.crc;
+    if (ExtractionFault fault = CheckAndWrite(output, produced, crc, out); fault.IsFault()) {
+        return fault;
+    }
+    return crc == job.crc ? ExtractionFault() : CrcDiffers();
 }
 
-bool EntryDecoder::Streamed(RawData& raw, const ExtractionJob& job, const platform::FileDescriptor& file) {
+ExtractionFault EntryDecoder::Streamed(RawData& raw, const ExtractionJob& job, const Output& out) {
     RawInflate inflater;
     if (!inflater.IsReady()) {
-        return false;
+        return ExtractionFault::OfSystem(m_archivePath, ENOMEM);
     }
     z_stream& stream = inflater.Stream();
     char* in = Buffer();
-    char* out = in + kChunk;
+    char* output = in + kChunk;
     std::uint64_t unread = job.compressedSize;
     std::uint64_t total = 0;
     std::uint32_t crc = 0;
@@ -132,50 +164,62 @@ bool EntryDecoder::Streamed(RawData& raw, const ExtractionJob& job, const platfo
         if (stream.avail_in == 0) {
             const std::uint64_t take = std::min<std::uint64_t>(kChunk, unread);
             // No data left while the stream goes on: the entry ends early.
-            if (take == 0 || !raw.Read(in, take)) {
-                return false;
+            if (take == 0) {
+                return EndsEarly();
+            }
+            if (!raw.Read(in, take)) {
+                return raw.Fault(m_archivePath);
             }
             unread -= take;
             stream.next_in = reinterpret_cast<Bytef*>(in);
             stream.avail_in = static_cast<uInt>(take);
         }
-        stream.next_out = reinterpret_cast<Bytef*>(out);
+        stream.next_out = reinterpret_cast<Bytef*>(output);
         stream.avail_out = kChunk;
         const int result = inflate(&stream, Z_NO_FLUSH);
         if (result != Z_OK && result != Z_STREAM_END) {
-            return false;
+            return Damaged();
         }
         const std::size_t produced = kChunk - stream.avail_out;
         total += produced;
-        if (total > job.size || !CheckAndWrite(out, produced, crc, file)) {
-            return false;
+        if (total > job.size) {
+            return TooLong();
+        }
+        if (ExtractionFault fault = CheckAndWrite(output, produced, crc, out); fault.IsFault()) {
+            return fault;
         }
         if (result == Z_STREAM_END) {
-            return total == job.size && crc == job.crc;
+            if (total != job.size) {
+                return EndsEarly();
+            }
+            return crc == job.crc ? ExtractionFault() : CrcDiffers();
         }
     }
 }
 
-bool EntryDecoder::Stored(RawData& raw, const ExtractionJob& job, const platform::FileDescriptor& file) {
+ExtractionFault EntryDecoder::Stored(RawData& raw, const ExtractionJob& job, const Output& out) {
     if (job.compressedSize != job.size) {
-        return false;
+        return ExtractionFault::OfArchive("stored data and its declared size differ");
     }
     char* buffer = Buffer();
     std::uint32_t crc = 0;
     for (std::uint64_t left = job.size; left > 0;) {
         const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, left));
-        if (!raw.Read(buffer, take) || !CheckAndWrite(buffer, take, crc, file)) {
-            return false;
+        if (!raw.Read(buffer, take)) {
+            return raw.Fault(m_archivePath);
+        }
+        if (ExtractionFault fault = CheckAndWrite(buffer, take, crc, out); fault.IsFault()) {
+            return fault;
         }
         left -= take;
     }
-    return crc == job.crc;
+    return crc == job.crc ? ExtractionFault() : CrcDiffers();
 }
 
-bool EntryDecoder::ByLibrary(zip_t* archive, const ExtractionJob& job, const platform::FileDescriptor& file) {
+ExtractionFault EntryDecoder::ByLibrary(zip_t* archive, const ExtractionJob& job, const Output& out) {
     const ZipEntryReader entry(zip_fopen_index(archive, job.index, 0));
     if (!entry) {
-        return false;
+        return ExtractionFault::OfLibzip(m_archivePath, zip_get_error(archive));
     }
     char* buffer = Buffer();
     std::uint64_t total = 0;
@@ -183,12 +227,18 @@ bool EntryDecoder::ByLibrary(zip_t* archive, const ExtractionJob& job, const pla
         // libzip checks the CRC once the data is read to its end, and answers -1 when
         // it does not match; data that ends early is caught by the size below.
         const zip_int64_t got = zip_fread(entry.get(), buffer, kChunk);
-        if (got <= 0) {
-            return got == 0 && total == job.size;
+        if (got < 0) {
+            return ExtractionFault::OfLibzip(m_archivePath, zip_file_get_error(entry.get()));
+        }
+        if (got == 0) {
+            return total == job.size ? ExtractionFault() : EndsEarly();
         }
         total += static_cast<std::uint64_t>(got);
-        if (!file.WriteAll(buffer, static_cast<std::size_t>(got))) {
-            return false;
+        if (total > job.size) {
+            return TooLong();
+        }
+        if (!out.file.WriteAll(buffer, static_cast<std::size_t>(got))) {
+            return ExtractionFault::OfPlacing(out.path, errno);
         }
     }
 }

@@ -3,35 +3,44 @@
 // whole is inflated in one call (libdeflate, about twice zlib's speed), a larger one
 // streams through zlib; entries in other methods are decoded by libzip. Every path
 // fails alike on damaged data, data shorter or longer than declared, and a CRC that
-// does not match. One decoder per worker thread.
+// does not match, and tells which. One decoder per worker thread.
 #pragma once
 
 #include <cstddef>
 #include <libdeflate.h>
 #include <memory>
+#include <string>
 
+#include "install/ExtractionFault.h"
 #include "install/ExtractionJob.h"
 #include "install/ZipArchive.h"
 #include "platform/FileDescriptor.h"
 
 class EntryDecoder {
 public:
+    // Where an entry's bytes go: its file, and the path it gets, which names it when a
+    // write fails.
+    struct Output {
+        const platform::FileDescriptor& file;
+        const std::string& path;
+    };
+
     // The buffer of one decoder. A deflate entry goes whole through it when its size
     // and its compressed size together fit; with at most 8 workers, the buffers add at
     // most 64 MiB to an extraction.
     static constexpr std::size_t kBufferBytes = 8u << 20;
 
-    EntryDecoder();
+    // `archivePath` names the archive when reading it fails.
+    explicit EntryDecoder(std::string archivePath);
 
     // Whether Write can take the entry's bytes straight from the archive file.
     static bool ReadsRaw(const ExtractionJob& job);
 
-    // True when the entry's data was read to its end, came to the declared size and
-    // CRC, and was written to `file`. The first form reads the compressed bytes of a
+    // No fault when the entry's data was read to its end, came to the declared size and
+    // CRC, and was written to the output. The first form reads the compressed bytes of a
     // stored or deflate entry from `archiveFile` at `dataOffset`.
-    bool Write(int archiveFile, std::uint64_t dataOffset, const ExtractionJob& job,
-               const platform::FileDescriptor& file);
-    bool Write(zip_t* archive, const ExtractionJob& job, const platform::FileDescriptor& file);
+    ExtractionFault Write(int archiveFile, std::uint64_t dataOffset, const ExtractionJob& job, const Output& out);
+    ExtractionFault Write(zip_t* archive, const ExtractionJob& job, const Output& out);
 
 private:
     // An entry's compressed bytes, in order: from the archive file or through libzip.
@@ -40,18 +49,21 @@ private:
         RawData(int file, std::uint64_t offset) : m_file(file), m_offset(offset) {}
         explicit RawData(zip_file_t* entry) : m_entry(entry) {}
         bool Read(char* to, std::uint64_t size);
+        // Why the last Read failed.
+        ExtractionFault Fault(const std::string& archivePath) const;
 
     private:
         int m_file = -1;
         std::uint64_t m_offset = 0;
         zip_file_t* m_entry = nullptr;
+        int m_error = 0;  // of the failed pread; 0: the file ended
     };
 
-    bool WriteRaw(RawData& raw, const ExtractionJob& job, const platform::FileDescriptor& file);
-    bool Whole(RawData& raw, const ExtractionJob& job, const platform::FileDescriptor& file);
-    bool Streamed(RawData& raw, const ExtractionJob& job, const platform::FileDescriptor& file);
-    bool Stored(RawData& raw, const ExtractionJob& job, const platform::FileDescriptor& file);
-    bool ByLibrary(zip_t* archive, const ExtractionJob& job, const platform::FileDescriptor& file);
+    ExtractionFault WriteRaw(RawData& raw, const ExtractionJob& job, const Output& out);
+    ExtractionFault Whole(RawData& raw, const ExtractionJob& job, const Output& out);
+    ExtractionFault Streamed(RawData& raw, const ExtractionJob& job, const Output& out);
+    ExtractionFault Stored(RawData& raw, const ExtractionJob& job, const Output& out);
+    ExtractionFault ByLibrary(zip_t* archive, const ExtractionJob& job, const Output& out);
     // Allocated at first use and never cleared, so a decoder that only sees small
     // entries touches only the pages they need.
     char* Buffer();
@@ -59,6 +71,7 @@ private:
     struct FreeInflater {
         void operator()(libdeflate_decompressor* inflater) const { libdeflate_free_decompressor(inflater); }
     };
+    std::string m_archivePath;
     std::unique_ptr<char[]> m_buffer;
     std::unique_ptr<libdeflate_decompressor, FreeInflater> m_inflater;
 };

@@ -48,5 +48,10 @@ bool EntryFile::Commit(platform::FileDescriptor file) const {
     if (!placed && errno == EEXIST && ::unlinkat(folder.Get(), m_name.c_str(), 0) == 0) {
         placed = LinkAs(file, folder.Get(), m_name);
     }
-    return file.Close() && placed;
+    const int placeError = errno;
+    if (!file.Close()) {
+        return false;
+    }
+    errno = placeError;
+    return placed;
 }

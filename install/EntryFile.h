@@ -17,8 +17,8 @@ public:
     // The unnamed file, new and empty; invalid, with errno set, when it cannot be made.
     platform::FileDescriptor Create(bool executable) const;
     // Gives the written file the target's name, in place of a file or link of that name,
-    // and closes it; false when the target cannot be replaced (a folder of that name,
-    // say) or the close reports lost data.
+    // and closes it; false, with errno set, when the target cannot be replaced (a folder
+    // of that name, say) or the close reports lost data.
     bool Commit(platform::FileDescriptor file) const;
 
 private:

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <zip.h>
 
@@ -15,7 +14,6 @@ struct ExtractionJob {
     std::uint64_t compressedSize = 0;
     std::uint32_t crc = 0;
     std::uint16_t method = ZIP_CM_STORE;
-    // Where the central directory places the entry's local header, when it was found.
-    std::optional<std::uint64_t> localHeader;
+    std::uint64_t localHeader = 0;  // where the central directory places it
     bool executable = false;
 };

@@ -1,7 +1,7 @@
 #include "install/ExtractionPool.h"
 
 #include <algorithm>
-#include <fcntl.h>
+#include <cerrno>
 #include <sched.h>
 #include <system_error>
 
@@ -24,33 +24,28 @@ unsigned UsableCpus() {
 
 }  // namespace
 
-ExtractionPool::ExtractionPool(std::string archivePath, const platform::ConfinedFolder& folder)
+ExtractionPool::ExtractionPool(int archiveFile, std::string archivePath, std::string clientPath,
+                               const platform::ConfinedFolder& folder)
     : m_archivePath(std::move(archivePath)),
+      m_clientPath(std::move(clientPath)),
       m_folder(folder),
-      m_archiveFile(::open(m_archivePath.c_str(), O_RDONLY | O_CLOEXEC)),
-      m_records(m_archiveFile.IsValid() ? CentralDirectory::Read(m_archiveFile.Get())
-                                        : std::vector<CentralDirectory::Record>()),
+      m_archiveFile(archiveFile),
       m_maxThreads(std::clamp(UsableCpus(), 1u, kMostThreads)) {}
 
 ExtractionPool::~ExtractionPool() { Stop(); }
 
 void ExtractionPool::Submit(ExtractionJob job) {
-    // The directory's record must be the one libzip reads for this entry.
-    if (job.index < m_records.size() && m_records[job.index].compressedSize == job.compressedSize &&
-        m_records[job.index].crc == job.crc) {
-        job.localHeader = m_records[job.index].localHeader;
-    }
     std::unique_lock lock(m_mutex);
     const std::uint64_t number = job.number;
     m_jobs.push_back(std::move(job));
     if (m_idle < m_jobs.size() && m_threads.size() < m_maxThreads) {
         try {
             m_threads.emplace_back(&ExtractionPool::Work, this);
-        } catch (const std::system_error&) {
+        } catch (const std::system_error& error) {
             if (m_threads.empty()) {
                 // Nobody would ever take the job: it fails rather than waits forever.
                 m_jobs.pop_back();
-                m_outcomes[number] = platform::FileDescriptor();
+                m_outcomes[number].fault = ExtractionFault::OfSystem("a worker thread", error.code().value());
                 return;
             }
         }
@@ -64,10 +59,10 @@ bool ExtractionPool::IsFinished(std::uint64_t number) {
     return m_outcomes.contains(number);
 }
 
-platform::FileDescriptor ExtractionPool::Wait(std::uint64_t number) {
+ExtractionPool::Written ExtractionPool::Wait(std::uint64_t number) {
     std::unique_lock lock(m_mutex);
     m_jobDone.wait(lock, [&] { return m_outcomes.contains(number); });
-    platform::FileDescriptor written = std::move(m_outcomes[number]);
+    Written written = std::move(m_outcomes[number]);
     m_outcomes.erase(number);
     return written;
 }
@@ -77,7 +72,7 @@ void ExtractionPool::Stop() {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
         for (const ExtractionJob& job : m_jobs) {
-            m_outcomes[job.number] = platform::FileDescriptor();
+            m_outcomes[job.number].fault = ExtractionFault::OfSystem(m_archivePath, ECANCELED);
         }
         m_jobs.clear();
     }
@@ -90,7 +85,7 @@ void ExtractionPool::Stop() {
 
 void ExtractionPool::Work() {
     ZipArchive archive;
-    EntryDecoder decoder;
+    EntryDecoder decoder(m_archivePath);
     std::unique_lock lock(m_mutex);
     for (;;) {
         ++m_idle;
@@ -102,40 +97,53 @@ void ExtractionPool::Work() {
         const ExtractionJob job = std::move(m_jobs.front());
         m_jobs.pop_front();
         lock.unlock();
-        platform::FileDescriptor written = Extract(archive, job, decoder);
+        Written written = Extract(archive, job, decoder);
         lock.lock();
         m_outcomes[job.number] = std::move(written);
         m_jobDone.notify_all();
     }
 }
 
-platform::FileDescriptor ExtractionPool::Extract(ZipArchive& archive, const ExtractionJob& job,
-                                                 EntryDecoder& decoder) const {
-    platform::FileDescriptor file = EntryFile(m_folder, job.path).Create(job.executable);
-    if (!file.IsValid()) {
-        return file;
+ExtractionPool::Written ExtractionPool::Extract(ZipArchive& archive, const ExtractionJob& job,
+                                               EntryDecoder& decoder) const {
+    const std::string target = m_clientPath + "/" + job.path;
+    Written written;
+    written.file = EntryFile(m_folder, job.path).Create(job.executable);
+    if (!written.file.IsValid()) {
+        written.fault = ExtractionFault::OfPlacing(target, errno);
+        return written;
     }
-    const std::optional<std::uint64_t> data =
-        EntryDecoder::ReadsRaw(job) && job.localHeader
-            ? CentralDirectory::DataOffset(m_archiveFile.Get(), *job.localHeader)
-            : std::nullopt;
-    if (data) {
-        return decoder.Write(m_archiveFile.Get(), *data, job, file) ? std::move(file) : platform::FileDescriptor();
+    const EntryDecoder::Output out{written.file, target};
+    if (EntryDecoder::ReadsRaw(job)) {
+        const std::optional<std::uint64_t> data = CentralDirectory::DataOffset(m_archiveFile, job.localHeader);
+        written.fault = data ? decoder.Write(m_archiveFile, *data, job, out)
+                             : ExtractionFault::OfArchive("no local header where the directory places it");
+    } else {
+        written.fault = ThroughLibzip(archive, job, decoder, out);
     }
+    if (written.fault.IsFault()) {
+        written.file = platform::FileDescriptor();
+    }
+    return written;
+}
+
+ExtractionFault ExtractionPool::ThroughLibzip(ZipArchive& archive, const ExtractionJob& job, EntryDecoder& decoder,
+                                              const EntryDecoder::Output& out) const {
     if (!archive.IsOpen()) {
         archive = ZipArchive(m_archivePath);
+    }
+    if (!archive.IsOpen()) {
+        return archive.OpenFault();
     }
     constexpr zip_uint64_t kChecked = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
     zip_stat_t stat;
     zip_stat_init(&stat);
-    // The entry must be the one the walk checked, should the file have changed since.
-    if (!archive.IsOpen() || zip_stat_index(archive.Get(), job.index, 0, &stat) != 0 ||
-        (stat.valid & kChecked) != kChecked || stat.size != job.size ||
-        stat.comp_size != job.compressedSize || stat.crc != job.crc || stat.comp_method != job.method) {
-        return platform::FileDescriptor();
+    // libzip must decode the entry the walk checked: the file may have changed since, or
+    // libzip may read the directory otherwise.
+    if (zip_stat_index(archive.Get(), job.index, 0, &stat) != 0 || (stat.valid & kChecked) != kChecked ||
+        stat.size != job.size || stat.comp_size != job.compressedSize || stat.crc != job.crc ||
+        stat.comp_method != job.method) {
+        return ExtractionFault::OfArchive("libzip finds another entry in its place");
     }
-    if (!decoder.Write(archive.Get(), job, file)) {
-        return platform::FileDescriptor();
-    }
-    return file;
+    return decoder.Write(archive.Get(), job, out);
 }

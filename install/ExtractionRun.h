@@ -1,58 +1,77 @@
 // One extraction of an open archive into the client folder. The entries are walked in
-// archive order on the calling thread, which makes the folders, hands file entries to
-// worker threads, puts their files in place and sends one extraction progress report
-// per finished entry, all in archive order. The first entry that fails ends the run:
-// what the entries before it wrote stays, nothing of the entries after it does.
+// archive order on the calling thread, which makes the folders and hands file entries to
+// worker threads; each entry's turn then comes in archive order: its name is logged, its
+// file put in place and one extraction progress report sent. The first entry that fails
+// ends the run at its turn, with an ERROR line that names it and its fault: what the
+// entries before it wrote stays, nothing of the entries after it is logged or left, not
+// even the folders the walk made ahead for them.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <string>
-#include <string_view>
 #include <unordered_set>
+#include <utility>
 
+#include "install/CentralDirectory.h"
+#include "install/ExtractionFault.h"
 #include "install/ExtractionPool.h"
 #include "install/PathsInFlight.h"
 #include "platform/ConfinedFolder.h"
 
 class ExtractionRun {
 public:
-    // `archive` is `archivePath` open; the workers open the same file for themselves.
-    ExtractionRun(zip_t* archive, const std::string& archivePath, const std::string& clientPath);
+    // `directory` is that of `archivePath`, whose file stays open for the run.
+    ExtractionRun(const CentralDirectory& directory, const std::string& archivePath, const std::string& clientPath);
     ExtractionRun(const ExtractionRun&) = delete;
     ExtractionRun& operator=(const ExtractionRun&) = delete;
 
-    // True when every one of the archive's entryCount entries was extracted.
-    bool Run(std::uint64_t entryCount);
+    // True when every one of the archive's entries was extracted.
+    bool Run();
+    // Why the run failed.
+    const ExtractionFault& Fault() const { return m_fault; }
 
 private:
     struct Pending {
+        bool readable = false;  // its directory record could be read
+        std::string name;       // as stored
         std::string path;
         std::string key;
-        bool isFile = false;  // written by a worker; folders are done when walked
+        bool isFile = false;    // written by a worker; folders are done when walked
+        ExtractionFault fault;  // found by the walk: the entry fails at its turn
     };
 
+    // False, with an ERROR line naming two of them, when entries share data.
+    bool DataApart();
+    std::string NameOf(std::uint64_t index) const;
+    // Queues the entry; false when the walk found it failing, which ends the walk.
     bool Walk(std::uint64_t number);
-    // False, with an ERROR line naming the entry and the reason, for an entry whose
-    // data the library cannot give: encrypted, or in a method it does not decode.
-    bool Decodable(const std::string& name, const zip_stat_t& stat) const;
-    void MakeFolders(const std::string& key);
-    // Puts finished entries in place and reports them, in order; waits for those up to
-    // waitThrough. False at the first entry that failed.
+    // Whether an entry with an acceptable name can be extracted: no link, and for a file
+    // data the library can give (not encrypted, a method it decodes).
+    static ExtractionFault Check(const CentralDirectory::Record& record, bool isFolder, bool& executable);
+    // Makes the folder `key` and those above it that the run has not met yet.
+    ExtractionFault MakeFolders(const std::string& key, std::uint64_t number);
+    // Takes the turns of walked entries, in order; waits for those up to waitThrough.
+    // False at the first entry that failed.
     bool ReportFinished(std::uint64_t waitThrough);
     void Report(std::uint64_t number) const;
-    // Ends a failed run: drops what entries after the failure wrote.
+    // Ends a failed run: drops what entries after the failure wrote and made.
     bool Abandon();
 
-    zip_t* m_archive;
+    const CentralDirectory& m_directory;
+    CentralDirectory::Reader m_records;
+    const std::string m_clientPath;
     platform::ConfinedFolder m_folder;
+    const int m_folderError;  // why the client folder did not open
     // Declared after the folder it writes into, so that its threads end first.
     ExtractionPool m_pool;
     PathsInFlight m_inFlight;
     std::unordered_set<std::string> m_madeFolders;
+    // Folders this run made for entries whose turn has not come, by entry number.
+    std::deque<std::pair<std::uint64_t, std::string>> m_newFolders;
     std::deque<Pending> m_pending;
     const std::uint64_t m_lookahead;
     std::uint64_t m_entryCount = 0;
     std::uint64_t m_settled = 0;  // entries reported, or the one that failed
-    bool m_failed = false;
+    ExtractionFault m_fault;
 };

@@ -11,6 +11,7 @@ std::mutex& g_csDownloadCounters = *new std::mutex;
 std::string& g_strDownloadUrlHash = *new std::string;
 std::string& g_strDownloadValidator = *new std::string;
 bool g_bDownloadStateOwned = false;
+bool g_bUnzipArchiveAtFault = false;
 
 std::string& g_szDownloadProgress = *new std::string;
 std::string& g_szUnzipProgress = *new std::string;

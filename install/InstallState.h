@@ -32,6 +32,10 @@ extern std::string& g_strDownloadValidator;
 // the saved state as it is.
 extern bool g_bDownloadStateOwned;
 
+// Whether the last extraction that failed did so for a fault of the archive itself,
+// which fetching it again may mend, rather than of the machine. The worker's alone.
+extern bool g_bUnzipArchiveAtFault;
+
 // The texts of the last download and extraction progress reports, written by the
 // worker's progress steps also while the process exits, so they are never destroyed.
 extern std::string& g_szDownloadProgress;

@@ -6,6 +6,8 @@
 #include <string>
 #include <zip.h>
 
+#include "install/ExtractionFault.h"
+
 class ZipArchive {
 public:
     ZipArchive() = default;
@@ -16,12 +18,15 @@ public:
 
     bool IsOpen() const { return m_archive != nullptr; }
     zip_t* Get() const { return m_archive.get(); }
+    // Why the archive is not open.
+    const ExtractionFault& OpenFault() const { return m_openFault; }
 
 private:
     struct Discard {
         void operator()(zip_t* archive) const { zip_discard(archive); }
     };
     std::unique_ptr<zip_t, Discard> m_archive;
+    ExtractionFault m_openFault;
 };
 
 struct ZipEntryClose {

@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-// The relative path an entry is written to: its name with "\" read as "/". Refused
+// The relative path an entry is written to: its name with "\" read as "/", so that a
+// name ending with either is a folder's. Refused
 // (never repaired) are names that are empty, hold a NUL byte, start with "/" or "\",
 // start with a drive letter ("C:"), or have a ".." component.
 std::optional<std::string> ZipEntryPath(std::string_view storedName);

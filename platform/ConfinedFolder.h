@@ -20,9 +20,11 @@ public:
     // with errno set, when it is missing, not a folder or not beneath this one.
     FileDescriptor OpenFolder(const std::string& relative) const;
 
-    // Makes the named folder and each missing folder above it; what exists is left as
-    // it is. False, with errno set, when a level is not a folder or cannot be made.
-    bool CreateFolders(const std::string& relative) const;
+    // Makes the named folder, whose parent must exist; `made` tells whether it is new.
+    // False, with errno set, when it cannot be made and is not a folder already.
+    bool MakeFolder(const std::string& relative, bool& made) const;
+    // Removes the named folder when it is empty; false, with errno set, when it is not.
+    bool RemoveFolder(const std::string& relative) const;
 
 private:
     FileDescriptor m_folder;

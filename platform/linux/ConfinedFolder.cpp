@@ -34,32 +34,44 @@ FileDescriptor ConfinedFolder::OpenFolder(const std::string& relative) const {
     return FileDescriptor(OpenFolderBeneath(m_folder.Get(), relative.empty() ? "." : relative.c_str()));
 }
 
-bool ConfinedFolder::CreateFolders(const std::string& relative) const {
-    std::string reached;
-    std::size_t start = 0;
-    while (start <= relative.size()) {
-        std::size_t end = relative.find('/', start);
-        if (end == std::string::npos) {
-            end = relative.size();
-        }
-        const std::string name = relative.substr(start, end - start);
-        start = end + 1;
-        if (name.empty() || name == ".") {
-            continue;
-        }
-        // mkdirat never follows its last component, and the level above it is opened
-        // beneath the folder, so a link on the way cannot move the new folder outside.
-        const FileDescriptor parent = OpenFolder(reached);
-        if (!parent.IsValid()) {
-            return false;
-        }
-        if (::mkdirat(parent.Get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
-            return false;
-        }
-        reached += reached.empty() ? name : "/" + name;
+namespace {
+
+struct Split {
+    std::string parent;
+    std::string name;
+};
+
+Split SplitLast(const std::string& relative) {
+    const std::size_t slash = relative.rfind('/');
+    if (slash == std::string::npos) {
+        return {"", relative};
     }
-    // The last level may exist as something other than a folder.
-    return OpenFolder(reached).IsValid();
+    return {relative.substr(0, slash), relative.substr(slash + 1)};
+}
+
+}  // namespace
+
+bool ConfinedFolder::MakeFolder(const std::string& relative, bool& made) const {
+    made = false;
+    const Split split = SplitLast(relative);
+    // mkdirat never follows its last component, and the level above it is opened
+    // beneath the folder, so a link on the way cannot move the new folder outside.
+    const FileDescriptor parent = OpenFolder(split.parent);
+    if (!parent.IsValid()) {
+        return false;
+    }
+    if (::mkdirat(parent.Get(), split.name.c_str(), 0777) == 0) {
+        made = true;
+        return true;
+    }
+    // What holds the name may be something other than a folder.
+    return errno == EEXIST && OpenFolder(relative).IsValid();
+}
+
+bool ConfinedFolder::RemoveFolder(const std::string& relative) const {
+    const Split split = SplitLast(relative);
+    const FileDescriptor parent = OpenFolder(split.parent);
+    return parent.IsValid() && ::unlinkat(parent.Get(), split.name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 }  // namespace platform

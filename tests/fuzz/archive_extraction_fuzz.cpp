@@ -3,13 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "install/ExtractionRun.h"
-#include "install/ZipArchive.h"
+#include "install/CentralDirectory.h"
+#include "platform/FileDescriptor.h"
 
 namespace fs = std::filesystem;
 
@@ -51,12 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     fs::create_directories(client);
 
-    const ZipArchive archive(archivePath);
-    if (archive.IsOpen()) {
-        const zip_int64_t entries = zip_get_num_entries(archive.Get(), 0);
-        if (entries > 0) {
-            ExtractionRun(archive.Get(), archivePath, client).Run(static_cast<std::uint64_t>(entries));
-        }
+    const platform::FileDescriptor archive(::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (const std::optional<CentralDirectory> directory = CentralDirectory::Open(archive.Get())) {
+        ExtractionRun(*directory, archivePath, client).Run();
     }
 
     std::set<std::string> found;

@@ -210,6 +210,7 @@ TEST_F(ArchiveDownload, StepFailuresBeforeTheTransferLogTheirError) {
     }
     EXPECT_EQ(errors, (std::vector<std::string>{"[lpParameter is NULL!]", "[ClientDownloadUrl is NotFound!]",
                                                 "[ClientDownloadUrl is NotFound!]", "[ClientVersion is NotFound!]",
-                                                "[install_dir is NULL!]"}));
+                                                "[install_dir is NULL!]",
+                                                "[" + m_root.Path() + "/missing/vk.zip: No such file or directory]"}));
     EXPECT_TRUE(TakeReports().empty());
 }

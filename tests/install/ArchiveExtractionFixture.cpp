@@ -27,6 +27,27 @@ std::size_t CountOf(const std::string& text, const std::string& part) {
     return count;
 }
 
+std::vector<std::string> ErrorLines(const std::string& log) {
+    std::vector<std::string> lines;
+    // [time][ERROR][function::line][message]
+    for (std::size_t at = log.find("[ERROR]["); at != std::string::npos; at = log.find("[ERROR][", at + 1)) {
+        const std::size_t begin = log.find("][", at + 8) + 2;
+        lines.push_back(log.substr(begin, log.find("]\n", begin) - begin));
+    }
+    return lines;
+}
+
+std::vector<std::string> ExtractionInfoLines(const std::string& log) {
+    std::vector<std::string> lines;
+    // [time][INFO][CGameRemoteConfig::OnUnzipFile::line] message
+    constexpr std::string_view kStart = "[INFO][CGameRemoteConfig::OnUnzipFile::";
+    for (std::size_t at = log.find(kStart); at != std::string::npos; at = log.find(kStart, at + 1)) {
+        const std::size_t begin = log.find("] ", at + kStart.size()) + 2;
+        lines.push_back(log.substr(begin, log.find('\n', begin) - begin));
+    }
+    return lines;
+}
+
 int ArchiveExtraction::Extract() {
     return CGameRemoteConfig::GetInstance()->OnUnzipFile(m_archive.c_str(), m_window.Dialog());
 }

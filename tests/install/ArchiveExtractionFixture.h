@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "InstallFixture.h"
 
@@ -9,6 +10,10 @@
 std::string SampleData(std::size_t size, unsigned seed);
 // How often `part` occurs in `text`.
 std::size_t CountOf(const std::string& text, const std::string& part);
+// The messages of the log's ERROR lines, in order.
+std::vector<std::string> ErrorLines(const std::string& log);
+// The messages of the log's INFO lines from the extraction, in order.
+std::vector<std::string> ExtractionInfoLines(const std::string& log);
 
 class ArchiveExtraction : public InstallFixture {
 protected:

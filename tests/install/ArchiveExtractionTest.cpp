@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "ArchiveExtractionFixture.h"
+#include "foundation/Logger.h"
 #include "support/ChildProcess.h"
 #include "support/LogFile.h"
 #include "support/ReportCalls.h"
@@ -107,7 +108,6 @@ TEST_F(ArchiveExtraction, EntryNamesAreRefusedOrPlacedBeneathTheClientFolder) {
         {"a/../../b.txt", false, ""},
         {"a\\..\\b.txt", false, ""},
         {"a/b\\..\\..\\..\\c.txt", false, ""},
-        {"x.txt\\", false, ""},
         {std::string(300, 'n'), false, ""},
         {"a\\b\\c.txt", true, "a/b/c.txt"},
         {"./d/./e.txt", true, "d/e.txt"},
@@ -118,11 +118,22 @@ TEST_F(ArchiveExtraction, EntryNamesAreRefusedOrPlacedBeneathTheClientFolder) {
         {std::string(250, 'p') + "/" + std::string(250, 'q') + "/" + std::string(9, 'r'), true, ""},
         {std::string(200, 'r') + "/" + std::string(200, 's') + "/" + std::string(200, 't'), true, ""},
     };
+    std::vector<std::string> expectedErrors;
     for (const NameCase& test : cases) {
         SCOPED_TRACE(test.name);
         ResetClient();
         WriteTestZip(m_archive, {{"first.txt", "1"}, {test.name, "payload"}, {"last.txt", "3"}});
         EXPECT_EQ(Extract(), test.extracted ? 1 : 0);
+        if (!test.extracted) {
+            // Too long for the file system, else refused before anything is made of it.
+            if (test.name.size() > 255) {
+                expectedErrors.push_back(test.name + ": " + m_client + "/" + test.name + ": File name too long");
+            } else {
+                expectedErrors.push_back((test.name.empty() ? "entry 2" : test.name) +
+                                         ": the name is empty, absolute, has a drive letter, a NUL byte or a "
+                                         "\"..\" component");
+            }
+        }
         const std::string written = test.written.empty() && test.extracted ? test.name : test.written;
         std::vector<std::string> expected = {"first.txt"};
         if (test.extracted) {
@@ -147,17 +158,20 @@ TEST_F(ArchiveExtraction, EntryNamesAreRefusedOrPlacedBeneathTheClientFolder) {
         EXPECT_EQ(fs::directory_iterator(m_install)->path().filename(), "client");
         EXPECT_TRUE(ListTree(m_outside).empty());
     }
+    EXPECT_EQ(ErrorLines(CloseAndReadLog()), expectedErrors);
 }
 
-// libzip reads a NUL byte in a stored name as a space; the name then meets the same
-// rules as any other.
-TEST_F(ArchiveExtraction, NulBytesInANameAreReadAsSpaces) {
-    WriteTestZip(m_archive, {{"first.txt", "1"}, {"evil@.txt", "payload"}, {"up/@/../../x.txt", "x"}});
-    ASSERT_EQ(PatchTestFile(m_archive, "@", std::string(1, '\0')), 4);
-    EXPECT_EQ(Extract(), 0);
-    EXPECT_EQ(ListTree(m_client), (std::vector<std::string>{"evil .txt", "first.txt"}));
-    EXPECT_EQ(ReadFileBytes(m_client + "/evil .txt"), "payload");
-    EXPECT_TRUE(ListTree(m_outside).empty());
+// A name is taken as stored: one that holds a NUL byte is refused, never cut or changed.
+TEST_F(ArchiveExtraction, NulBytesInANameAreRefused) {
+    for (const std::string name : {"evil@.txt", "up/@/../../x.txt"}) {
+        SCOPED_TRACE(name);
+        ResetClient();
+        WriteTestZip(m_archive, {{"first.txt", "1"}, {name, "payload"}, {"last.txt", "3"}});
+        ASSERT_EQ(PatchTestFile(m_archive, "@", std::string(1, '\0')), 2);
+        EXPECT_EQ(Extract(), 0);
+        EXPECT_EQ(ListTree(m_client), std::vector<std::string>{"first.txt"});
+        EXPECT_TRUE(ListTree(m_outside).empty());
+    }
 }
 
 TEST_F(ArchiveExtraction, SymbolicLinkEntriesAreRefused) {
@@ -266,6 +280,84 @@ TEST_F(ArchiveExtraction, DamagedDataFailsAndKeepsTheEntriesBeforeIt) {
     EXPECT_EQ(Extract(), 0);
     EXPECT_EQ(ReadFileBytes(m_client + "/one.txt"), "1");
     EXPECT_EQ(ExtractionCounts(TakeReports()), std::vector<std::string>{"1/3"});
+    EXPECT_EQ(ErrorLines(CloseAndReadLog()), std::vector<std::string>{"two.txt: CRC does not match"});
+}
+
+// The walk runs ahead of the entries' turns; a failure still ends the run at its own
+// entry: nothing of a later one is logged or left, and its error is the one logged.
+TEST_F(ArchiveExtraction, RunEndsAtTheFirstFailingEntry) {
+    // Long enough that the walk meets the later entries before the CRC is known.
+    const std::string damaged = SampleData(3u << 20, 12) + " damaged";
+    for (const bool laterMethodFails : {false, true}) {
+        SCOPED_TRACE(laterMethodFails ? "a later entry in an unknown method" : "later folders");
+        ResetClient();
+        Logger::GetInstance()->Reopen();
+        WriteTestZip(m_archive, {{"one.txt", "1"},
+                                 {"two.txt", damaged, true},
+                                 {"later/", ""},
+                                 {"later/deep/x.txt", "x"},
+                                 {"three.bin", "raw bytes", true}});
+        ASSERT_EQ(PatchTestFile(m_archive, "damaged", "DAMAGED"), 1);
+        if (laterMethodFails) {
+            const std::string archive = ReadFileBytes(m_archive);
+            const std::size_t local = archive.find("three.bin") - 30;
+            const std::size_t central = archive.find("three.bin", local + 31) - 46;
+            ASSERT_EQ(archive.substr(central, 4), "PK\x01\x02");
+            PatchAt(local + 8, "\x62");
+            PatchAt(central + 10, "\x62");
+        }
+        EXPECT_EQ(Extract(), 0);
+        EXPECT_EQ(ListTree(m_client), std::vector<std::string>{"one.txt"});
+        EXPECT_EQ(ExtractionCounts(TakeReports()), std::vector<std::string>{"1/5"});
+        const std::string log = CloseAndReadLog();
+        EXPECT_EQ(ExtractionInfoLines(log),
+                  (std::vector<std::string>{"unzip file:" + m_archive + " begin", "one.txt", "two.txt"}));
+        EXPECT_EQ(ErrorLines(log), std::vector<std::string>{"two.txt: CRC does not match"});
+    }
+}
+
+std::string U16(std::size_t value) { return {static_cast<char>(value), static_cast<char>(value >> 8)}; }
+std::string U32(std::size_t value) { return U16(value) + U16(value >> 16); }
+
+// A zip bomb: one deflated run of 8 MiB under 40 directory records, behind a good entry;
+// and an entry placed inside another's data. Both are refused before anything is
+// written, with an ERROR line naming two entries that share data.
+TEST_F(ArchiveExtraction, EntriesSharingDataAreRefusedBeforeAnythingIsWritten) {
+    WriteTestZip(m_archive, {{"first.txt", "1"}, {"bomb.bin", std::string(8u << 20, '\0')}});
+    const std::string made = ReadFileBytes(m_archive);
+    const std::size_t central = made.find("PK\x01\x02");
+    const std::size_t second = made.find("PK\x01\x02", central + 4);
+    ASSERT_NE(second, std::string::npos);
+    std::string directory = made.substr(central, second - central);
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "bomb" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".bin";
+        // The bomb's record, with its own name and no extra field or comment.
+        directory += made.substr(second, 28) + U16(name.size()) + U16(0) + U16(0) + made.substr(second + 34, 12) + name;
+    }
+    const std::string end = "PK\x05\x06" + U16(0) + U16(0) + U16(41) + U16(41) + U32(directory.size()) +
+                            U32(central) + U16(0);
+    const std::string bomb = made.substr(0, central) + directory + end;
+
+    WriteTestZip(m_archive, {{"outer.bin", SampleData(100000, 13), true}, {"inner.txt", "x"}});
+    std::string nested = ReadFileBytes(m_archive);
+    const std::size_t innerRecord = nested.find("PK\x01\x02", nested.find("PK\x01\x02") + 4);
+    nested.replace(innerRecord + 42, 4, U32(30 + 9 + 5000));
+
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {bomb, "bomb01.bin: its data overlaps that of bomb00.bin"},
+        {nested, "inner.txt: its data overlaps that of outer.bin"},
+    };
+    std::vector<std::string> expected;
+    for (const auto& [bytes, error] : cases) {
+        WriteFileBytes(m_archive, bytes);
+        EXPECT_EQ(Extract(), 0);
+        EXPECT_TRUE(ListTree(m_client).empty());
+        expected.push_back(error);
+    }
+    EXPECT_TRUE(TakeReports().empty());
+    const std::string log = CloseAndReadLog();
+    EXPECT_EQ(ErrorLines(log), expected);
+    EXPECT_EQ(CountOf(log, "] first.txt\n"), 0u);
 }
 
 TEST_F(ArchiveExtraction, BrokenDeflateStreamFails) {
@@ -308,6 +400,7 @@ TEST_F(ArchiveExtraction, MissingClientFolderFailsTheFirstFile) {
     WriteTestZip(m_archive, {{"a.txt", "a"}});
     EXPECT_EQ(Extract(), 0);
     EXPECT_FALSE(fs::exists(m_client));
+    EXPECT_EQ(ErrorLines(CloseAndReadLog()), std::vector<std::string>{"a.txt: " + m_client + ": No such file or directory"});
 }
 
 // A full disk, made real by a file size limit: a short write fails the extraction.
@@ -324,6 +417,8 @@ TEST_F(ArchiveExtraction, ShortWriteFails) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadFileBytes(m_client + "/fits.bin"), SampleData(1000, 10));
     EXPECT_EQ(ExtractionCounts(TakeReports()), std::vector<std::string>{"1/2"});
+    EXPECT_EQ(ErrorLines(CloseAndReadLog()),
+              std::vector<std::string>{"huge.bin: " + m_client + "/huge.bin: File too large"});
 }
 
 // Written entries wait for their turn as open files: a low limit of descriptors makes

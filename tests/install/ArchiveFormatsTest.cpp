@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include "ArchiveExtractionFixture.h"
 #include "support/LogFile.h"
+#include "install/ZipArchive.h"
 #include "support/TestZip.h"
 
 namespace fs = std::filesystem;
@@ -29,17 +31,6 @@ protected:
 
     // Where the end record starts.
     std::size_t EndRecord() { return ReadFileBytes(m_archive).rfind("PK\x05\x06"); }
-
-    // The ERROR lines of the log.
-    static std::vector<std::string> Errors(const std::string& log) {
-        std::vector<std::string> lines;
-        // [time][ERROR][function::line][message]
-        for (std::size_t at = log.find("[ERROR]["); at != std::string::npos; at = log.find("[ERROR][", at + 1)) {
-            const std::size_t begin = log.find("][", at + 8) + 2;
-            lines.push_back(log.substr(begin, log.find("]\n", begin) - begin));
-        }
-        return lines;
-    }
 };
 
 struct ToolCase {
@@ -74,6 +65,62 @@ TEST_F(ArchiveFormats, ArchivesOfCommonToolsInstall) {
         EXPECT_EQ(ReadFileBytes(m_client + "/later/second.bin"), data);
         EXPECT_EQ(ExtractionCounts(TakeReports()), (std::vector<std::string>{"1/3", "2/3", "3/3"}));
     }
+}
+
+// Windows tools write "\" between the parts of a name, also at the end of a folder's.
+TEST_F(ArchiveFormats, BackslashNamesOfWindowsToolsInstallAsFoldersAndFiles) {
+    ASSERT_TRUE(RunPython(R"(import sys, zipfile
+def entry(name, attributes):
+    info = zipfile.ZipInfo(name, (2024, 1, 1, 0, 0, 0))
+    info.create_system = 0  # MS-DOS: no Unix mode
+    info.external_attr = attributes
+    return info
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr(entry('vk\\', 0x10), '')
+    z.writestr(entry('vk\\vk.exe', 0x20), 'game')
+    z.writestr(entry('vk\\data\\', 0x10), '')
+    z.writestr(entry('vk\\data\\readme.txt', 0x20), 'read me ' * 100)
+    z.writestr(entry('x.txt\\', 0x10), '')
+)"));
+    ASSERT_NE(ReadFileBytes(m_archive).find("vk\\data\\readme.txt"), std::string::npos);
+
+    ASSERT_EQ(Extract(), 1);
+    EXPECT_EQ(ListTree(m_client),
+              (std::vector<std::string>{"vk", "vk/data", "vk/data/readme.txt", "vk/vk.exe", "x.txt"}));
+    EXPECT_TRUE(fs::is_directory(m_client + "/x.txt"));
+    EXPECT_EQ(ReadFileBytes(m_client + "/vk/vk.exe"), "game");
+    std::string readme;
+    for (int i = 0; i < 100; ++i) {
+        readme += "read me ";
+    }
+    EXPECT_EQ(ReadFileBytes(m_client + "/vk/data/readme.txt"), readme);
+    EXPECT_EQ(ExtractionCounts(TakeReports()).size(), 5u);
+    EXPECT_TRUE(ErrorLines(CloseAndReadLog()).empty());
+}
+
+// Made by the JDK's jar (`jar --create --no-manifest --file jar_made.zip vk` of vk/vk.exe
+// holding "game\n" and vk/data.txt): its host is MS-DOS, with no Unix mode, and its deflated
+// entries end with data descriptors. The files and folders get the usual modes.
+TEST_F(ArchiveFormats, JarMadeArchiveInstallsWithTheUsualModes) {
+    fs::copy_file(VELKAR_INSTALL_FIXTURES "/jar_made.zip", m_archive);
+    {
+        const ZipArchive zip(m_archive);
+        ASSERT_TRUE(zip.IsOpen());
+        zip_uint8_t host = 0;
+        zip_uint32_t attributes = 1;
+        ASSERT_EQ(zip_file_get_external_attributes(zip.Get(), 1, 0, &host, &attributes), 0);
+        EXPECT_EQ(host, ZIP_OPSYS_DOS);
+        EXPECT_EQ(attributes, 0u);
+    }
+    const mode_t mask = ::umask(022);
+    const int result = Extract();
+    ::umask(mask);
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(ReadFileBytes(m_client + "/vk/vk.exe"), "game\n");
+    EXPECT_EQ(ReadFileBytes(m_client + "/vk/data.txt"), "Velkar data for a jar-made archive\n");
+    EXPECT_EQ(fs::status(m_client + "/vk").permissions(), static_cast<fs::perms>(0755));
+    EXPECT_EQ(fs::status(m_client + "/vk/vk.exe").permissions(), static_cast<fs::perms>(0644));
+    EXPECT_EQ(fs::status(m_client + "/vk/data.txt").permissions(), static_cast<fs::perms>(0644));
 }
 
 // Entries that only the zip64 records place, as in an archive past 4 GiB: the classic
@@ -160,7 +207,7 @@ TEST_F(ArchiveFormats, UnknownMethodFailsWithAnErrorLine) {
     EXPECT_EQ(Extract(), 0);
     EXPECT_EQ(ListTree(m_client), std::vector<std::string>{"first.txt"});
     EXPECT_EQ(ExtractionCounts(TakeReports()), std::vector<std::string>{"1/3"});
-    EXPECT_EQ(Errors(CloseAndReadLog()),
+    EXPECT_EQ(ErrorLines(CloseAndReadLog()),
               std::vector<std::string>{"odd.bin: compression method 98 is not supported"});
 }
 
@@ -172,7 +219,7 @@ TEST_F(ArchiveFormats, EncryptedEntryFailsWithAnErrorLine) {
     EXPECT_EQ(Extract(), 0);
     EXPECT_EQ(ListTree(m_client), std::vector<std::string>{"plain.txt"});
     const std::string log = CloseAndReadLog();
-    EXPECT_EQ(Errors(log), std::vector<std::string>{"secret.txt: encrypted, and no password is known"});
+    EXPECT_EQ(ErrorLines(log), std::vector<std::string>{"secret.txt: encrypted, and no password is known"});
     EXPECT_EQ(CountOf(log, "unzip is finish!"), 0u);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <random>
+#include <tuple>
 #include <zip.h>
 
 #include "ArchiveExtractionFixture.h"
@@ -63,6 +64,7 @@ struct DamageCase {
     std::string what;
     std::size_t size;
     Damage damage;
+    std::string error;  // the ERROR line that names the entry and its fault
 };
 
 void PrintTo(const DamageCase& param, std::ostream* out) { *out << param.what; }
@@ -108,20 +110,23 @@ TEST_P(DamagedEntry, FailsTheRunAtThatEntry) {
     EXPECT_FALSE(fs::exists(m_client + "/data.bin"));
     EXPECT_FALSE(fs::exists(m_client + "/last.txt"));
     EXPECT_EQ(ExtractionCounts(TakeReports()), std::vector<std::string>{"1/3"});
-    EXPECT_EQ(CountOf(CloseAndReadLog(), "[ERROR]"), 0u);
+    EXPECT_EQ(ErrorLines(CloseAndReadLog()), std::vector<std::string>{param.error});
 }
 
 std::vector<DamageCase> DamageCases() {
     std::vector<DamageCase> cases;
     const std::pair<std::string, std::size_t> sizes[] = {{"Whole", 300000}, {"Streamed", kBound + (4u << 20)}};
-    const std::pair<std::string, Damage> damages[] = {{"BrokenStream", Damage::BrokenStream},
-                                                      {"DeclaredLonger", Damage::DeclaredLonger},
-                                                      {"DeclaredShorter", Damage::DeclaredShorter},
-                                                      {"CompressedCut", Damage::CompressedCut},
-                                                      {"WrongCrc", Damage::WrongCrc}};
+    const std::tuple<std::string, Damage, std::string> damages[] = {
+        {"BrokenStream", Damage::BrokenStream, "data is damaged"},
+        {"DeclaredLonger", Damage::DeclaredLonger, "data ends before its declared size"},
+        {"DeclaredShorter", Damage::DeclaredShorter, "data is longer than its declared size"},
+        {"CompressedCut", Damage::CompressedCut, ""},
+        {"WrongCrc", Damage::WrongCrc, "CRC does not match"}};
     for (const auto& [sizeName, size] : sizes) {
-        for (const auto& [damageName, damage] : damages) {
-            cases.push_back({sizeName + damageName, size, damage});
+        for (const auto& [damageName, damage, reason] : damages) {
+            // A stream cut short reads as damaged when inflated whole, as ending early when streamed.
+            const std::string cut = size < kBound ? "data is damaged" : "data ends before its declared size";
+            cases.push_back({sizeName + damageName, size, damage, "data.bin: " + (reason.empty() ? cut : reason)});
         }
     }
     return cases;
