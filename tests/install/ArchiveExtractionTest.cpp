@@ -16,6 +16,7 @@
 #include "support/ReportCalls.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
+#include "install/ReplaceAll.h"
 #include "support/TestZip.h"
 
 namespace fs = std::filesystem;
@@ -129,7 +130,9 @@ TEST_F(ArchiveExtraction, EntryNamesAreRefusedOrPlacedBeneathTheClientFolder) {
             if (test.name.size() > 255) {
                 expectedErrors.push_back(test.name + ": " + m_client + "/" + test.name + ": File name too long");
             } else {
-                expectedErrors.push_back((test.name.empty() ? "entry 2" : test.name) +
+                // The log doubles a backslash, so that no name can pass for an escape.
+                const std::string logged = ReplaceAll(test.name.empty() ? "entry 2" : test.name, "\\", "\\\\");
+                expectedErrors.push_back(logged +
                                          ": the name is empty, absolute, has a drive letter, a NUL byte or a "
                                          "\"..\" component");
             }
