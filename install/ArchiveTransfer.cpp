@@ -112,9 +112,8 @@ ArchiveTransfer::Outcome ArchiveTransfer::Transfer() {
 }
 
 std::int64_t ArchiveTransfer::ChooseResumePoint(std::int64_t* total) {
-    CGameRemoteConfig* service = CGameRemoteConfig::GetInstance();
-    const std::string savedUrlHash = service->ReadDownloadState("urlSha256");
-    const std::string savedValidator = service->ReadDownloadState("validator");
+    const std::string savedUrlHash = ReadResumeStateValue("urlSha256");
+    const std::string savedValidator = ReadResumeStateValue("validator");
     std::int64_t savedTotal = 0;
     {
         std::lock_guard counters(g_csDownloadCounters);

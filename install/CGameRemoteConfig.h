@@ -1,7 +1,9 @@
 // The installation and update service: remote configuration, version check, resumable
 // download, extraction, install steps, uninstall key and shortcuts, run by one worker
 // thread per launch. No data of its own: its state is module-level (InstallState.h).
-// Its definitions are split by concern, each group below naming its file in install/.
+// Its definitions are split by concern, each group below naming its file in install/. A
+// group that names a unit (no ".cpp") has its work done there, by functions that know
+// nothing of the service; CGameRemoteConfig.cpp hands each call on to them.
 #pragma once
 
 #include <cstddef>
@@ -40,7 +42,7 @@ public:
     static int OnDownloadProgress(void* userData, std::int64_t dlTotal, std::int64_t dlNow,
                                   std::int64_t ulTotal, std::int64_t ulNow);
 
-    // Resume state (ResumeState.cpp).
+    // Resume state (ResumeState).
     void SaveDownloadState();
     std::string ReadDownloadState(std::string key);
 

@@ -12,7 +12,6 @@
 #include <sstream>
 
 #include "foundation/LauncherContext.h"
-#include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
 #include "platform/FileDescriptor.h"
 
@@ -152,7 +151,7 @@ std::string HashDownloadUrl(const std::string& url) {
     return hex;
 }
 
-void CGameRemoteConfig::SaveDownloadState() {
+void SaveResumeState() {
     std::lock_guard file(g_csStateFile);
     std::int64_t offset = 0;
     std::int64_t total = 0;
@@ -173,15 +172,14 @@ void CGameRemoteConfig::SaveDownloadState() {
     WriteStateFile(FormatResumeState(offset, total, urlHash, validator));
 }
 
-std::string CGameRemoteConfig::ReadDownloadState(std::string key) {
+std::string ReadResumeStateValue(const std::string& key) {
     std::istringstream in(ReadStateFile());
     return FindResumeStateValue(in, key);
 }
 
 void LoadResumeState() {
-    CGameRemoteConfig& service = *CGameRemoteConfig::GetInstance();
-    const std::int64_t offset = std::strtoll(service.ReadDownloadState("offset").c_str(), nullptr, 10);
-    const std::int64_t total = std::strtoll(service.ReadDownloadState("totalSize").c_str(), nullptr, 10);
+    const std::int64_t offset = std::strtoll(ReadResumeStateValue("offset").c_str(), nullptr, 10);
+    const std::int64_t total = std::strtoll(ReadResumeStateValue("totalSize").c_str(), nullptr, 10);
     std::lock_guard lock(g_csDownloadCounters);
     g_resumeOffset = offset;
     g_totalSize = total;

@@ -30,6 +30,14 @@ std::string ResumeStatePath();
 bool SettleResumeState(std::int64_t offset, std::int64_t total, const std::string& urlHash,
                        const std::string& validator);
 
+// The value of `key` in the file, as FindResumeStateValue reads it; empty when the file is
+// missing. Each call reads the file anew.
+std::string ReadResumeStateValue(const std::string& key);
+
+// The main window's close: writes the counters and the identity as the resume state, once
+// this run's download has settled it (until then the file keeps what it holds).
+void SaveResumeState();
+
 // The worker's first step: loads "offset" and "totalSize" of the resume state into g_resumeOffset and g_totalSize.
 void LoadResumeState();
 
