@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -9,9 +10,9 @@
 
 #include "foundation/Logger.h"
 #include "install/ArchiveFile.h"
-#include "install/CGameRemoteConfig.h"
 #include "install/DownloadStop.h"
 #include "install/InstallState.h"
+#include "install/ReportShapes.h"
 #include "install/ResumeState.h"
 #include "platform/CurlSetup.h"
 
@@ -172,9 +173,9 @@ bool ArchiveTransfer::Perform(std::int64_t from) {
 
     curl_easy_setopt(m_curl, CURLOPT_URL, m_strUrl.c_str());
     platform::SetUpCurlHandle(m_curl);
-    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &CGameRemoteConfig::OnWriteFileData);
+    curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &ArchiveTransfer::OnWrite);
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &m_fileData);
-    curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &CGameRemoteConfig::OnDownloadProgress);
+    curl_easy_setopt(m_curl, CURLOPT_XFERINFOFUNCTION, &ArchiveTransfer::OnProgress);
     curl_easy_setopt(m_curl, CURLOPT_XFERINFODATA, &m_progressData);
     curl_easy_setopt(m_curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(m_curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(from));
@@ -216,7 +217,7 @@ void ArchiveTransfer::FinishWriting() {
     }
     // The last notice counted only what was written by then: now the rest is.
     if (m_notice.heldBackAt >= 0 && WrittenEnd() > m_notice.heldBackAt) {
-        CGameRemoteConfig::OnDownloadProgress(&m_progressData, m_notice.dlTotal, m_notice.dlNow, 0, 0);
+        OnProgress(&m_progressData, m_notice.dlTotal, m_notice.dlNow, 0, 0);
     }
 }
 
@@ -296,4 +297,62 @@ std::size_t ArchiveTransfer::OnHeader(char* data, std::size_t size, std::size_t 
         transfer->m_headers.OnLine(std::string_view(data, size * count));
     }
     return size * count;
+}
+
+std::size_t ArchiveTransfer::OnWrite(char* data, std::size_t size, std::size_t count, void* userData) {
+    const auto* fileData = static_cast<const DownloadFileData*>(userData);
+    if (!fileData || !fileData->m_pFile || DownloadStop::GetInstance().StopRequested()) {
+        return 0;
+    }
+    // The body of an error page, or of an answer that does not continue the file, never
+    // reaches the archive.
+    if (fileData->m_pTransfer && !fileData->m_pTransfer->AcceptBody()) {
+        return 0;
+    }
+    if (fileData->m_pWriter) {
+        return fileData->m_pWriter->Append(data, size * count) ? count : 0;
+    }
+    return fileData->m_pFile->Write(data, size * count) ? count : 0;
+}
+
+int ArchiveTransfer::OnProgress(void* userData, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t, curl_off_t) {
+    // The main window has closed: the transfer ends before the process does.
+    if (DownloadStop::GetInstance().StopRequested()) {
+        return 1;
+    }
+    const auto* progressData = static_cast<const DownloadProgressData*>(userData);
+    ArchiveTransfer* transfer = progressData ? progressData->m_pTransfer : nullptr;
+    // Notices about a connect, a redirect or a rejected answer say nothing about the
+    // archive: counted in, they would make a failed resume look like a finished download.
+    const bool archiveFlows = !transfer || transfer->BodyAccepted();
+    // Never more than the file holds, so a saved offset always describes bytes on disk;
+    // the archive's own total, as a partial answer's size is not.
+    const std::int64_t writtenEnd = transfer ? transfer->WrittenEnd() : INT64_MAX;
+    const std::int64_t archiveTotal = transfer ? transfer->ArchiveTotal() : 0;
+    std::int64_t downloaded = 0;
+    std::int64_t total = 0;
+    bool heldBack = false;
+    if (archiveFlows) {
+        std::lock_guard counters(g_csDownloadCounters);
+        heldBack = g_resumeOffset + dlNow > writtenEnd;
+        g_downloadedSize = std::min(g_resumeOffset + dlNow, writtenEnd);
+        // An unknown size keeps the total known so far rather than shrinking it to the offset.
+        if (archiveTotal > 0) {
+            g_totalSize = archiveTotal;
+        } else if (dlTotal != 0) {
+            g_totalSize = g_resumeOffset + dlTotal;
+        }
+        downloaded = g_downloadedSize;
+        total = g_totalSize;
+    }
+    if (archiveFlows && transfer) {
+        transfer->NoteProgress(dlTotal, dlNow, heldBack ? writtenEnd : -1);
+    }
+    int percent = 0;
+    if (archiveFlows && dlTotal != 0 && total != 0) {
+        percent = static_cast<int>(std::min<std::int64_t>(downloaded * 100 / total, 100));
+    }
+    g_szDownloadProgress = fmt::format("{}%", percent);
+    ReportDownloadProgress(percent, g_szDownloadProgress);
+    return 0;
 }

@@ -1,5 +1,6 @@
 // One run's transfer of the game archive into the archive file: the resume decision,
-// the request and the libcurl callbacks' per-answer checks.
+// the request, and its libcurl callbacks, which write the bytes, keep the download
+// counters and report the progress.
 //
 // The archive file only ever holds a prefix of the archive that the resume state names
 // (the address, the server's validator when it gave one, and the total): a new archive's
@@ -24,7 +25,8 @@ class ArchiveFile;
 class ArchiveTransfer;
 class ProgressSink;
 
-// User data of the write callback (CGameRemoteConfig::OnWriteFileData).
+// User data of the write callback: OnWrite, and CGameRemoteConfig::OnWriteFileData, which
+// hands its calls on to it.
 struct DownloadFileData {
     ArchiveFile* m_pFile = nullptr;
     // While set, the blocks go through it and are written on its thread; none: each is
@@ -34,7 +36,8 @@ struct DownloadFileData {
     ArchiveTransfer* m_pTransfer = nullptr;
 };
 
-// User data of the progress callback (CGameRemoteConfig::OnDownloadProgress).
+// User data of the progress callback: OnProgress, and CGameRemoteConfig::OnDownloadProgress,
+// which hands its calls on to it.
 struct DownloadProgressData {
     ProgressSink* m_pMainDlg = nullptr;
     // Counters follow only an answer whose body reaches the file; none: every notice.
@@ -56,6 +59,15 @@ public:
     ArchiveTransfer& operator=(const ArchiveTransfer&) = delete;
 
     void SetStallSeconds(long seconds) { m_nStallSeconds = seconds; }
+
+    // The write callback: writes the block to the file, through the writer while one is
+    // set. 0, which ends the transfer, without a file, after a stop, for the body of an
+    // answer that does not continue the file, and when the block cannot be written.
+    static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* userData);
+    // The progress callback: the download counters, the percent text and the download
+    // progress report; 1 (which ends the transfer) once a stop is asked for, else 0.
+    static int OnProgress(void* userData, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
+                          curl_off_t ulNow);
 
     // Decides where to resume and transfers. ARCHIVE_COMPLETE: the file already holds
     // the whole archive and no request was made. Fails at once, without a request, once

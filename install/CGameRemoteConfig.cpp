@@ -2,6 +2,7 @@
 // of its own: those units know nothing of the service, so each operation hands its call on.
 #include "install/CGameRemoteConfig.h"
 
+#include "install/ArchiveTransfer.h"
 #include "install/ResumeState.h"
 
 CGameRemoteConfig* CGameRemoteConfig::GetInstance() {
@@ -12,3 +13,12 @@ CGameRemoteConfig* CGameRemoteConfig::GetInstance() {
 void CGameRemoteConfig::SaveDownloadState() { SaveResumeState(); }
 
 std::string CGameRemoteConfig::ReadDownloadState(std::string key) { return ReadResumeStateValue(key); }
+
+std::size_t CGameRemoteConfig::OnWriteFileData(void* data, std::size_t size, std::size_t count, void* userData) {
+    return ArchiveTransfer::OnWrite(static_cast<char*>(data), size, count, userData);
+}
+
+int CGameRemoteConfig::OnDownloadProgress(void* userData, std::int64_t dlTotal, std::int64_t dlNow,
+                                          std::int64_t ulTotal, std::int64_t ulNow) {
+    return ArchiveTransfer::OnProgress(userData, dlTotal, dlNow, ulTotal, ulNow);
+}

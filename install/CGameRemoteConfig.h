@@ -35,7 +35,7 @@ public:
     static void CStringToLocalClientVersion(std::string text, LocalClientVersion* version);
     int IsNoLocalVersion();
 
-    // Archive download (ArchiveDownload.cpp; the transfer callbacks in DownloadCallbacks.cpp).
+    // Archive download (ArchiveDownload.cpp; the transfer callbacks in ArchiveTransfer).
     int OnDownLoad(ProgressSink* pMainDlg);
     static std::size_t OnWriteFileData(void* data, std::size_t size, std::size_t count,
                                        void* userData);
