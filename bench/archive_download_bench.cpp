@@ -40,7 +40,7 @@ int DownloadAlone(const std::string& folder, const std::string& url) {
         return 2;
     }
     platform::CurlEasy curl(curl_easy_init());
-    ArchiveTransfer transfer(curl.get(), archive, url, nullptr);
+    ArchiveTransfer transfer(curl.get(), archive, url);
     return transfer.Run() == ArchiveTransfer::ARCHIVE_DOWNLOADED ? 0 : 1;
 }
 

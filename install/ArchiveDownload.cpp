@@ -109,7 +109,7 @@ int CGameRemoteConfig::OnDownLoad(ProgressSink* pMainDlg) {
     WebLogger::GetInstance()->LogEvent(LOG_EVENT_DOWNLOAD_START);
     WebLogger::GetInstance()->Log("game download start, download url:" + url);
 
-    ArchiveTransfer transfer(curl.get(), archive, url, pMainDlg);
+    ArchiveTransfer transfer(curl.get(), archive, url);
     const ArchiveTransfer::Outcome outcome = transfer.Run();
     if (outcome == ArchiveTransfer::TRANSFER_FAILED) {
         // The main window has closed and the process is ending: nothing to report to.

@@ -39,11 +39,10 @@ private:
 
 }  // namespace
 
-ArchiveTransfer::ArchiveTransfer(CURL* curl, ArchiveFile& archive, std::string url, ProgressSink* pMainDlg)
+ArchiveTransfer::ArchiveTransfer(CURL* curl, ArchiveFile& archive, std::string url)
     : m_curl(curl), m_archive(archive), m_strUrl(std::move(url)), m_strUrlHash(HashDownloadUrl(m_strUrl)) {
     m_fileData.m_pFile = &archive;
     m_fileData.m_pTransfer = this;
-    m_progressData.m_pMainDlg = pMainDlg;
     m_progressData.m_pTransfer = this;
 }
 

@@ -23,7 +23,6 @@
 
 class ArchiveFile;
 class ArchiveTransfer;
-class ProgressSink;
 
 // User data of the write callback: OnWrite, and CGameRemoteConfig::OnWriteFileData, which
 // hands its calls on to it.
@@ -39,7 +38,6 @@ struct DownloadFileData {
 // User data of the progress callback: OnProgress, and CGameRemoteConfig::OnDownloadProgress,
 // which hands its calls on to it.
 struct DownloadProgressData {
-    ProgressSink* m_pMainDlg = nullptr;
     // Counters follow only an answer whose body reaches the file; none: every notice.
     ArchiveTransfer* m_pTransfer = nullptr;
 };
@@ -53,7 +51,7 @@ public:
     static constexpr long kReceiveBufferSize = 512 * 1024;
 
     // `archive` is the open archive file; the handle and the file stay the caller's.
-    ArchiveTransfer(CURL* curl, ArchiveFile& archive, std::string url, ProgressSink* pMainDlg);
+    ArchiveTransfer(CURL* curl, ArchiveFile& archive, std::string url);
     ~ArchiveTransfer();
     ArchiveTransfer(const ArchiveTransfer&) = delete;
     ArchiveTransfer& operator=(const ArchiveTransfer&) = delete;

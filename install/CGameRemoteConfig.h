@@ -14,6 +14,11 @@
 
 class ProgressSink;
 
+// `pMainDlg` (and the worker's `lpParameter`) is the main window that a step reports to.
+// The sink's operations are static and reach that window through the progress channel,
+// so no step calls through the pointer: the worker and the download refuse to run
+// without a window, and the extraction and the install steps take it on as every
+// operation that reports to the window does.
 class CGameRemoteConfig {
 public:
     // CGameRemoteConfig.cpp

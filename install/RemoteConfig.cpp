@@ -32,7 +32,7 @@ std::string TextBeforeNul(const std::string& text) { return text.substr(0, std::
 
 }  // namespace
 
-bool RunConfigurationStep(ProgressSink*, const ConfigFetchLimits& limits) {
+bool RunConfigurationStep(const ConfigFetchLimits& limits) {
     const std::string url =
         ReplaceAll(EndpointAddress(g_strConfigUrl), "{ditch_name}", g_strDitchName);
     LogInfo(url, kWorkerName);

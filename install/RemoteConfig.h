@@ -2,8 +2,6 @@
 // carry that name. The getters of the values are CGameRemoteConfig's.
 #pragma once
 
-class ProgressSink;
-
 // Bounds of the configuration fetch, so that a server that never answers ends in the
 // failure report instead of a window waiting forever.
 struct ConfigFetchLimits {
@@ -16,4 +14,4 @@ struct ConfigFetchLimits {
 
 // Fetches the remote configuration into g_mapRemoteConfig. On failure it has logged and
 // made the failure report to the main window, and answers false.
-bool RunConfigurationStep(ProgressSink* pMainDlg, const ConfigFetchLimits& limits = {});
+bool RunConfigurationStep(const ConfigFetchLimits& limits = {});

@@ -42,7 +42,7 @@ std::uint32_t CGameRemoteConfig::InitRemoteConfig(void* lpParameter) {
     }
     CGameRemoteConfig& service = *GetInstance();
     LoadResumeState();
-    if (!RunConfigurationStep(pMainDlg)) {
+    if (!RunConfigurationStep()) {
         return 0;
     }
     ProgressSink::InitWebBrower();

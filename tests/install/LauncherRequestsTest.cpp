@@ -122,7 +122,7 @@ TEST_F(LauncherRequestsOverHttps, ConfigurationAndArchiveTrustTheAuthorityTheEnv
         std::filesystem::remove(archivePath);
         std::filesystem::remove(m_install.Path() + "/tempdownload.dat");
 
-        EXPECT_EQ(RunConfigurationStep(m_window.Dialog()), c.trusted) << c.name;
+        EXPECT_EQ(RunConfigurationStep(), c.trusted) << c.name;
         EXPECT_EQ(g_mapRemoteConfig.contains("ClientVersion"), c.trusted) << c.name;
         BeginLauncherRun();
         const DownloadRunResult run = TransferArchive(m_base + "/vk.zip");

@@ -107,7 +107,7 @@ TEST_F(RemoteConfigFetch, BodiesParseByTheLineRules) {
             served->pieces = c.pieces;
         }
         g_mapRemoteConfig.clear();
-        EXPECT_TRUE(RunConfigurationStep(m_window.Dialog())) << c.name;
+        EXPECT_TRUE(RunConfigurationStep()) << c.name;
         EXPECT_EQ(g_mapRemoteConfig, c.expected) << c.name;
     }
     EXPECT_TRUE(m_window.Performed().empty());
@@ -116,7 +116,7 @@ TEST_F(RemoteConfigFetch, BodiesParseByTheLineRules) {
 TEST_F(RemoteConfigFetch, GettersAnswerTheValueOrEmptyAndInsertNothing) {
     CGameRemoteConfig& config = *CGameRemoteConfig::GetInstance();
     Answer("EntryUrl=http://page/index.html\nCustomParameters=--x y\n");
-    ASSERT_TRUE(RunConfigurationStep(m_window.Dialog()));
+    ASSERT_TRUE(RunConfigurationStep());
     EXPECT_EQ(config.GetEntryUrl(), "http://page/index.html");
     EXPECT_EQ(config.GetCustomParameters(), "--x y");
 
@@ -134,7 +134,7 @@ TEST_F(RemoteConfigFetch, RedirectEndingIn200IsAccepted) {
         res.set_content("EntryUrl=moved", "text/plain");
     });
     StartServer();
-    EXPECT_TRUE(RunConfigurationStep(m_window.Dialog()));
+    EXPECT_TRUE(RunConfigurationStep());
     EXPECT_EQ(g_mapRemoteConfig, (Config{{"EntryUrl", "moved"}}));
 }
 
@@ -147,7 +147,7 @@ TEST_F(RemoteConfigFetch, ErrorStatusFailsWithLogAndFailureReport) {
     StartServer();
     for (const int answer : {404, 500, 204}) {
         *status = answer;
-        EXPECT_FALSE(RunConfigurationStep(m_window.Dialog())) << answer;
+        EXPECT_FALSE(RunConfigurationStep()) << answer;
         EXPECT_TRUE(g_mapRemoteConfig.empty()) << answer;
     }
     std::vector<ProgressRequest> expected;
@@ -167,7 +167,7 @@ TEST_F(RemoteConfigFetch, ErrorStatusFailsWithLogAndFailureReport) {
 TEST(RemoteConfigFetchFailure, NoServerFailsWithFailureReport) {
     RecordingWindow window;
     SetServerHostForTests(HangingServer::ClosedPortBaseUrl());
-    EXPECT_FALSE(RunConfigurationStep(window.Dialog()));
+    EXPECT_FALSE(RunConfigurationStep());
     EXPECT_EQ(window.Performed(), kFailureReport);
     EXPECT_NE(CloseAndReadLog().find("[res:7, httpStatusCode:0]"), std::string::npos);
 }
@@ -178,7 +178,7 @@ TEST(RemoteConfigFetchFailure, ServerThatNeverAnswersEndsInFailureReport) {
     RecordingWindow window;
     ConfigFetchLimits limits;
     limits.m_nStallSeconds = 1;
-    EXPECT_FALSE(RunConfigurationStep(window.Dialog(), limits));
+    EXPECT_FALSE(RunConfigurationStep(limits));
     EXPECT_EQ(server.AcceptedCount(), 1);
     EXPECT_EQ(window.Performed(), kFailureReport);
     EXPECT_NE(CloseAndReadLog().find("[res:28, httpStatusCode:0]"), std::string::npos);
@@ -220,12 +220,12 @@ TEST_F(RemoteConfigFetch, RedirectsStayOnHttpAndEndAtTheCap) {
         res.set_redirect("/loop");
     });
     StartServer();
-    EXPECT_FALSE(RunConfigurationStep(m_window.Dialog()));
+    EXPECT_FALSE(RunConfigurationStep());
     const std::size_t loopRequests = m_server.Requests().size();
     EXPECT_EQ(loopRequests, 1u + platform::kCurlMaxRedirects);
 
     toFtp = true;
-    EXPECT_FALSE(RunConfigurationStep(m_window.Dialog()));
+    EXPECT_FALSE(RunConfigurationStep());
     // The last request of this fetch reached the server: nothing went on to the ftp port.
     ASSERT_TRUE(m_server.WaitForRequests(loopRequests + 1, 5000));
     EXPECT_EQ(ftp.AcceptedCount(), 0);
@@ -264,7 +264,7 @@ TEST_F(RemoteConfigFetch, BodyAboveOneMebibyteFailsTheFetch) {
         size = c.size;
         chunked = c.chunked;
         g_mapRemoteConfig.clear();
-        EXPECT_EQ(RunConfigurationStep(m_window.Dialog()), c.accepted) << c.size << " chunked " << c.chunked;
+        EXPECT_EQ(RunConfigurationStep(), c.accepted) << c.size << " chunked " << c.chunked;
         EXPECT_EQ(g_mapRemoteConfig.count("EntryUrl"), c.accepted ? 1u : 0u) << c.size;
     }
     m_server.Stop();
@@ -284,7 +284,7 @@ TEST_F(RemoteConfigFetch, TrickleThatNeverEndsFailsAtTheTimeLimit) {
     StartServer();
     ConfigFetchLimits limits;
     limits.m_nTotalSeconds = 2;
-    EXPECT_FALSE(RunConfigurationStep(m_window.Dialog(), limits));
+    EXPECT_FALSE(RunConfigurationStep(limits));
     stop = true;
     m_server.Stop();
     EXPECT_NE(CloseAndReadLog().find("[res:28, httpStatusCode:200]"), std::string::npos);

@@ -27,7 +27,7 @@ DownloadRunResult TransferArchive(const std::string& url, long stallSeconds) {
         return run;
     }
     platform::CurlEasy curl(curl_easy_init());
-    ArchiveTransfer transfer(curl.get(), archive, url, nullptr);
+    ArchiveTransfer transfer(curl.get(), archive, url);
     transfer.SetStallSeconds(stallSeconds);
     run.outcome = transfer.Run();
     run.result = transfer.Result();
