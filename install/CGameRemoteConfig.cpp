@@ -3,11 +3,24 @@
 #include "install/CGameRemoteConfig.h"
 
 #include "install/ArchiveTransfer.h"
+#include "install/RemoteConfig.h"
 #include "install/ResumeState.h"
 
 CGameRemoteConfig* CGameRemoteConfig::GetInstance() {
     static CGameRemoteConfig instance;
     return &instance;
+}
+
+std::string CGameRemoteConfig::GetEntryUrl() { return RemoteConfigValue("EntryUrl"); }
+
+std::string CGameRemoteConfig::GetCustomParameters() { return RemoteConfigValue("CustomParameters"); }
+
+std::string CGameRemoteConfig::StringToCString(const std::string& text) { return TextBeforeNul(text); }
+
+std::string CGameRemoteConfig::CStringToString(const std::string& text) { return TextBeforeNul(text); }
+
+std::size_t CGameRemoteConfig::OnWriteConfigData(char* data, std::size_t size, std::size_t count, void* userData) {
+    return AppendConfigData(data, size, count, userData);
 }
 
 void CGameRemoteConfig::SaveDownloadState() { SaveResumeState(); }

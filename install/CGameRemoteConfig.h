@@ -28,7 +28,7 @@ public:
     // it offers. Always answers 0.
     static std::uint32_t InitRemoteConfig(void* lpParameter);
 
-    // Remote configuration (RemoteConfig.cpp).
+    // Remote configuration (RemoteConfig).
     std::string GetEntryUrl();
     std::string GetCustomParameters();
     static std::string StringToCString(const std::string& text);

@@ -1,15 +1,16 @@
-// The remote configuration: fetch, parse and the getters of its values.
+// The remote configuration: the fetch, and what the service's getters, converters and
+// write callback hand their calls on to.
 #include "install/RemoteConfig.h"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <cstring>
+#include <string>
 
 #include "foundation/Constants.h"
 #include "foundation/EndpointAddress.h"
 #include "foundation/Logger.h"
-#include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
 #include "install/RemoteConfigBody.h"
 #include "install/RemoteConfigResponse.h"
@@ -21,14 +22,6 @@
 namespace {
 
 constexpr const char* kWorkerName = "CGameRemoteConfig::InitRemoteConfig";
-
-std::string ConfigValue(const std::string& key) {
-    const auto found = g_mapRemoteConfig.find(key);
-    return found == g_mapRemoteConfig.end() ? std::string() : found->second;
-}
-
-// Text is UTF-8 on both sides; only the cut at the first zero byte remains of the conversion.
-std::string TextBeforeNul(const std::string& text) { return text.substr(0, std::strlen(text.c_str())); }
 
 }  // namespace
 
@@ -44,10 +37,10 @@ bool RunConfigurationStep(const ConfigFetchLimits& limits) {
         return false;
     }
     RemoteConfigResponse response;
-    const std::string narrowUrl = CGameRemoteConfig::CStringToString(url);
+    const std::string narrowUrl = TextBeforeNul(url);
     curl_easy_setopt(curl.get(), CURLOPT_URL, narrowUrl.c_str());
     platform::SetUpCurlHandle(curl.get());
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &CGameRemoteConfig::OnWriteConfigData);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &AppendConfigData);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &response);
     curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, limits.m_nConnectTimeoutSeconds);
     curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -64,13 +57,12 @@ bool RunConfigurationStep(const ConfigFetchLimits& limits) {
         ReportFailure("更新失败,请检查网络");
         return false;
     }
-    ParseRemoteConfigBody(CGameRemoteConfig::StringToCString(response.m_strBody),
+    ParseRemoteConfigBody(TextBeforeNul(response.m_strBody),
                           g_mapRemoteConfig);
     return true;
 }
 
-std::size_t CGameRemoteConfig::OnWriteConfigData(char* data, std::size_t size, std::size_t count,
-                                                 void* userData) {
+std::size_t AppendConfigData(char* data, std::size_t size, std::size_t count, void* userData) {
     if (!userData) {
         return 0;
     }
@@ -83,10 +75,9 @@ std::size_t CGameRemoteConfig::OnWriteConfigData(char* data, std::size_t size, s
     return length;
 }
 
-std::string CGameRemoteConfig::GetEntryUrl() { return ConfigValue("EntryUrl"); }
+std::string RemoteConfigValue(const std::string& key) {
+    const auto found = g_mapRemoteConfig.find(key);
+    return found == g_mapRemoteConfig.end() ? std::string() : found->second;
+}
 
-std::string CGameRemoteConfig::GetCustomParameters() { return ConfigValue("CustomParameters"); }
-
-std::string CGameRemoteConfig::StringToCString(const std::string& text) { return TextBeforeNul(text); }
-
-std::string CGameRemoteConfig::CStringToString(const std::string& text) { return TextBeforeNul(text); }
+std::string TextBeforeNul(const std::string& text) { return text.substr(0, std::strlen(text.c_str())); }
