@@ -3,8 +3,10 @@
 #include "install/CGameRemoteConfig.h"
 
 #include "install/ArchiveTransfer.h"
+#include "install/InstallState.h"
 #include "install/RemoteConfig.h"
 #include "install/ResumeState.h"
+#include "install/VersionCheck.h"
 
 CGameRemoteConfig* CGameRemoteConfig::GetInstance() {
     static CGameRemoteConfig instance;
@@ -22,6 +24,12 @@ std::string CGameRemoteConfig::CStringToString(const std::string& text) { return
 std::size_t CGameRemoteConfig::OnWriteConfigData(char* data, std::size_t size, std::size_t count, void* userData) {
     return AppendConfigData(data, size, count, userData);
 }
+
+void CGameRemoteConfig::CStringToLocalClientVersion(std::string text, LocalClientVersion* version) {
+    LogAndParseClientVersion(text, version);
+}
+
+int CGameRemoteConfig::IsNoLocalVersion() { return g_noLocalVersion; }
 
 void CGameRemoteConfig::SaveDownloadState() { SaveResumeState(); }
 

@@ -14,11 +14,11 @@
 
 class ProgressSink;
 
-// `pMainDlg` (and the worker's `lpParameter`) is the main window that a step reports to.
-// The sink's operations are static and reach that window through the progress channel,
-// so no step calls through the pointer: the worker and the download refuse to run
-// without a window, and the extraction and the install steps take it on as every
-// operation that reports to the window does.
+// `pMainDlg` (and the worker's `lpParameter`) names the main window that a step reports
+// to. The sink's operations are static and reach that window through the progress
+// channel, so nothing calls through the pointer: the worker and the download only refuse
+// to run without a window, and hand it on to the extraction and the install steps, which
+// report to the same window.
 class CGameRemoteConfig {
 public:
     // CGameRemoteConfig.cpp
@@ -36,7 +36,7 @@ public:
     static std::size_t OnWriteConfigData(char* data, std::size_t size, std::size_t count,
                                          void* userData);
 
-    // Installed client version (VersionCheck.cpp).
+    // Installed client version (VersionCheck).
     static void CStringToLocalClientVersion(std::string text, LocalClientVersion* version);
     int IsNoLocalVersion();
 

@@ -1,5 +1,6 @@
-// The installed client version: reading "game_client_version.txt" and the comparison with
-// the configured minimum.
+// The installed client version: reading "game_client_version.txt", the comparison with
+// the configured minimum, and the parser that CGameRemoteConfig::CStringToLocalClientVersion
+// hands its calls on to.
 #include "install/VersionCheck.h"
 
 #include <fcntl.h>
@@ -13,10 +14,9 @@
 
 #include "foundation/LauncherContext.h"
 #include "foundation/Logger.h"
-#include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
 
-void CGameRemoteConfig::CStringToLocalClientVersion(std::string text, LocalClientVersion* version) {
+void LogAndParseClientVersion(const std::string& text, LocalClientVersion* version) {
     if (!version) {
         return;
     }
@@ -24,8 +24,6 @@ void CGameRemoteConfig::CStringToLocalClientVersion(std::string text, LocalClien
             "CGameRemoteConfig::CStringToLocalClientVersion");
     *version = ParseLocalClientVersion(text);
 }
-
-int CGameRemoteConfig::IsNoLocalVersion() { return g_noLocalVersion; }
 
 namespace {
 
@@ -55,7 +53,7 @@ bool RunVersionCheck() {
     const std::string path = fmt::format("{}/game_client_version.txt", GetLauncherContext().GetClientPath());
     LogInfo(path, "CGameRemoteConfig::InitRemoteConfig");
     if (const std::optional<std::string> text = ReadVersionLine(path)) {
-        CGameRemoteConfig::CStringToLocalClientVersion(*text, &g_localClientVersion);
+        LogAndParseClientVersion(*text, &g_localClientVersion);
     } else {
         g_noLocalVersion = 1;
     }
@@ -65,6 +63,6 @@ bool RunVersionCheck() {
         return true;
     }
     LocalClientVersion minimum;
-    CGameRemoteConfig::CStringToLocalClientVersion(minimumText->second, &minimum);
+    LogAndParseClientVersion(minimumText->second, &minimum);
     return g_localClientVersion < minimum;
 }
