@@ -76,6 +76,7 @@ public:
     // The system's error (errno) of a failed write to the archive file; 0 when none failed.
     int WriteError() const { return m_writeError; }
 
+private:
     // For the write callback: true when the current answer's body may reach the file.
     bool AcceptBody();
     // For the progress callback: true once the current answer's body reaches the file.
@@ -89,7 +90,6 @@ public:
     // written end that held the count back, -1 when nothing did.
     void NoteProgress(std::int64_t dlTotal, std::int64_t dlNow, std::int64_t heldBackAt);
 
-private:
     Outcome Transfer();
     std::int64_t ChooseResumePoint(std::int64_t* total);
     bool StartFromEmptyFile();
