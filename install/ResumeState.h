@@ -30,8 +30,8 @@ std::string ResumeStatePath();
 bool SettleResumeState(std::int64_t offset, std::int64_t total, const std::string& urlHash,
                        const std::string& validator);
 
-// The value of `key` in the file, as FindResumeStateValue reads it; empty when the file is
-// missing. Each call reads the file anew.
+// The value of `key` in the file, as FindResumeStateValue reads it; empty also when there
+// is no file. Each call reads the file anew.
 std::string ReadResumeStateValue(const std::string& key);
 
 // The main window's close: writes the counters and the identity as the resume state, once
