@@ -1,6 +1,7 @@
-// The launcher server and game site for the start-up benchmark, on the port the
-// loopback launcher is built for: the configuration, an archive streamed from disk, and
-// an entry page that calls back when it has loaded (and may log in).
+// The launcher server and game site for the benchmarks, on the port the loopback
+// launcher is built for: the configuration, an archive streamed from disk, and the site's
+// entry page, to which a script is added that calls back when the page has loaded (and
+// may log in).
 #pragma once
 
 #include <chrono>
@@ -14,7 +15,8 @@
 
 class BenchServer {
 public:
-    explicit BenchServer(int port);
+    // `sitePage`: the entry page's HTML as the site serves it.
+    BenchServer(int port, std::string sitePage);
     ~BenchServer();
 
     std::string EntryUrl() const { return m_base + "/entry.html"; }
@@ -28,6 +30,7 @@ public:
 
 private:
     std::string m_base;
+    std::string m_sitePage;
     LoopbackServer m_loopback;
     std::mutex m_mutex;
     std::condition_variable m_loaded;
