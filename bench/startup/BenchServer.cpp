@@ -28,7 +28,11 @@ BenchServer::BenchServer(int port, std::string sitePage)
     httplib::Server& server = m_loopback.Server();
     server.Get("/api/tevra/dizidor/pelisand/client_config_pelisand.php",
                [this](const httplib::Request&, httplib::Response& res) {
-                   const std::string archive = m_base + "/vk.zip";
+                   std::string archive;
+                   {
+                       std::lock_guard lock(m_mutex);
+                       archive = m_archiveAddress.empty() ? m_base + "/vk.zip" : m_archiveAddress;
+                   }
                    res.set_content("EntryUrl=" + EntryUrl() + "\nCustomParameters=bench\n"
                                    "ClientDownloadUrl=" + archive + "\nClient32DownloadUrl=" + archive +
                                    "\nClientVersion=" + kVersion +
@@ -61,6 +65,11 @@ BenchServer::~BenchServer() { m_loopback.Stop(); }
 void BenchServer::SetArchive(const std::string& path) {
     std::lock_guard lock(m_mutex);
     m_archive = path;
+}
+
+void BenchServer::SetArchiveAddress(const std::string& address) {
+    std::lock_guard lock(m_mutex);
+    m_archiveAddress = address;
 }
 
 void BenchServer::SetLogin(bool login) {
