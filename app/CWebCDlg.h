@@ -25,10 +25,14 @@ public:
     CWebCDlg(const CWebCDlg&) = delete;
     CWebCDlg& operator=(const CWebCDlg&) = delete;
 
-    // Builds the layer (browser, texts, hidden bar) and answers its container, which the
-    // main window places over the picture.
+    // Builds the layer (texts, hidden bar) and answers its container, which the main
+    // window places over the picture.
     GtkWidget* Create();
     GtkWidget* GetSafeHwnd() const { return m_hWnd; }
+    // Puts the browser in its place, with the keyboard focus; once, after Create. Starting
+    // WebKit takes longer than everything else the window shows, so the main window asks
+    // for it once its own first frame is drawn.
+    void CreateBrowser();
     // The five image buttons; called once, after Create.
     void CreateButtons();
     // Adds the areas the controls cover, visible whatever the picture holds there.

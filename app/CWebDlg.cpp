@@ -126,16 +126,10 @@ void CWebDlg::OnInitDialog() {
     UpdateLayered();
     m_pWebCDlg->CreateButtons();
     gtk_widget_show(m_pWebCDlg->GetSafeHwnd());
-    // Keys go to the page from the start, as they would to the only control that takes them.
-    gtk_widget_grab_focus(m_pWebCDlg->m_browser.GetWidget());
     gtk_widget_show(m_hWnd);
     theApp.SetQuitHook([this] { EndDialog(IDCANCEL); });
     g_progressChannel.Open(this);
     theApp.StartRemoteConfigThread();
-    // The map request goes out first; then the page's process starts while the worker
-    // fetches the configuration, instead of at the navigation.
-    gdk_display_flush(gtk_widget_get_display(m_hWnd));
-    m_pWebCDlg->m_browser.Prewarm();
 }
 
 void CWebDlg::OnFirstFrame() {
@@ -145,6 +139,18 @@ void CWebDlg::OnFirstFrame() {
     if (PixbufPtr icon = m_pDecodes->icon.get()) {
         gtk_window_set_icon(GTK_WINDOW(m_hWnd), icon.get());
     }
+    // WebKit starts only now: it holds the UI thread longer than everything else the
+    // window shows, and the page needs the configuration first anyway.
+    gdk_display_flush(gtk_widget_get_display(m_hWnd));
+    m_pWebCDlg->CreateBrowser();
+    m_bFirstFrameDrawn = true;
+    if (m_bWakeHeld) {
+        m_bWakeHeld = false;
+        PostProgressWake();
+    }
+    // The page's web process starts while the worker fetches the configuration, instead
+    // of at the navigation.
+    m_pWebCDlg->m_browser.Prewarm();
 }
 
 void CWebDlg::UpdateLayered() {
@@ -213,6 +219,12 @@ bool CWebDlg::PostProgressWake() {
     // Called under the channel's lock, from any thread; the handler runs on the UI thread.
     const guint source = g_idle_add_full(ProgressWakePriority(), +[](gpointer data) -> gboolean {
         auto* dlg = static_cast<CWebDlg*>(data);
+        // Performing them (the navigation starts the page's web process) would hold up the
+        // first frame; they keep their order, and the wake-up counts as outstanding.
+        if (!dlg->m_bFirstFrameDrawn) {
+            dlg->m_bWakeHeld = true;
+            return G_SOURCE_REMOVE;
+        }
         if (!dlg->OnProgressRequest()) {
             return G_SOURCE_REMOVE;
         }
