@@ -22,8 +22,8 @@ constexpr int kPictureId = 134;
 constexpr int kIconId = 132;
 constexpr int kPictureWidth = 1280;
 constexpr int kPictureHeight = 725;
-// Progress requests performed per turn of the main loop.
-constexpr int kProgressBatch = 32;
+// How long one turn of the main loop performs progress requests.
+constexpr gint64 kProgressTurnMicroseconds = 4000;
 // How long a close waits for the download to leave its transfer; libcurl asks the
 // transfer's callbacks at least once a second, even while no byte arrives.
 constexpr std::chrono::milliseconds kDownloadStopWait{3000};
@@ -244,9 +244,11 @@ int CWebDlg::ProgressWakePriority() const {
 
 bool CWebDlg::OnProgressRequest() {
     ProgressRequest request;
-    // A few at a time: a download at full speed posts faster than the window draws, and
-    // input (the close button) is served between the batches.
-    for (int taken = 0; taken < kProgressBatch; ++taken) {
+    // For a few milliseconds at a time: a download at full speed posts faster than the
+    // window draws, and input (the close button) is served between the turns. Each turn
+    // performs as many as fit, so the window keeps up with the worker.
+    const gint64 turnEnd = g_get_monotonic_time() + kProgressTurnMicroseconds;
+    while (g_get_monotonic_time() < turnEnd) {
         if (!g_progressChannel.Take(request)) {
             return false;
         }
