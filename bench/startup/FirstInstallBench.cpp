@@ -7,8 +7,10 @@
 // interleaved round by round, in turns; the figures are medians.
 // Goal: the whole install within 1.15 times (download alone + extraction alone).
 // Run under a display:
-//   xvfb-run -a -s "-screen 0 1600x1000x24" build/bench/startup/first_install_bench [--rounds N] [cache folder]
-//   (cache folder: where the archive is generated once; default $XDG_CACHE_HOME/velkar-bench)
+//   xvfb-run -a -s "-screen 0 1600x1000x24" build/bench/startup/first_install_bench [--rounds N]
+//       [--launcher PROGRAM] [cache folder]
+//   (cache folder: where the archive is generated once, default $XDG_CACHE_HOME/velkar-bench;
+//   PROGRAM: another build of the loopback launcher, an earlier one for instance)
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -73,8 +75,8 @@ const Phase kPhases[] = {
 
 // One whole first install into a fresh sandbox: the seconds from the start to each mark,
 // or nullopt when it did not reach the window's ready mark.
-std::optional<std::vector<double>> WholeInstall(const fs::path& root) {
-    BenchSandbox sandbox(root, VELKAR_BENCH_LAUNCHER);
+std::optional<std::vector<double>> WholeInstall(const fs::path& root, const std::string& launcherProgram) {
+    BenchSandbox sandbox(root, launcherProgram);
     LogWatch watch(sandbox.LogFile(), kMarks);
     const std::string launcher = sandbox.Launcher();
     char* argv[] = {const_cast<char*>(launcher.c_str()), nullptr};
@@ -104,7 +106,8 @@ struct Figures {
     std::vector<double> ratios;               // per round, whole / (download + extraction)
 };
 
-bool Measure(const std::string& archive, const fs::path& scratch, int rounds, BenchServer& server, Figures& figures) {
+bool Measure(const std::string& archive, const std::string& launcher, const fs::path& scratch, int rounds,
+             BenchServer& server, Figures& figures) {
     // Served by sendfile from tmpfs, so the sender limits neither contender.
     const std::string served = (scratch / "served.zip").string();
     fs::copy_file(archive, served);
@@ -139,7 +142,7 @@ bool Measure(const std::string& archive, const fs::path& scratch, int rounds, Be
                 fs::remove_all(extractFolder);
                 break;
             default:
-                whole = WholeInstall(scratch / "install");
+                whole = WholeInstall(scratch / "install", launcher);
                 break;
             }
         }
@@ -213,10 +216,13 @@ int main(int argc, char** argv) {
         return ExtractAlone(argv[2], argv[3]);
     }
     int rounds = 5;
+    std::string launcher = VELKAR_BENCH_LAUNCHER;
     const char* cacheArgument = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--launcher") == 0 && i + 1 < argc) {
+            launcher = argv[++i];
         } else {
             cacheArgument = argv[i];
         }
@@ -243,7 +249,7 @@ int main(int argc, char** argv) {
     const fs::path scratch = pattern;
     BenchServer server(VELKAR_BENCH_PORT, ReadFileBytes(VELKAR_BENCH_SITE_PAGE));
     Figures figures;
-    const bool measured = Measure(archive, scratch, rounds, server, figures);
+    const bool measured = Measure(archive, launcher, scratch, rounds, server, figures);
     if (measured) {
         Print(figures, archive, rounds);
     }

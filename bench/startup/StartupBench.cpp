@@ -10,8 +10,10 @@
 // The window is timed from the display's notices, the page by a call a script added to
 // it makes once it has loaded; the launcher is not asked for anything.
 // Run under a display:
-//   xvfb-run -a -s "-screen 0 1600x1000x24" build/bench/startup/startup_bench [rounds, default 20] [--start-only]
-//   (--start-only: the start-up figures alone, without the installs)
+//   xvfb-run -a -s "-screen 0 1600x1000x24" build/bench/startup/startup_bench [rounds, default 20]
+//       [--start-only] [--launcher PROGRAM]
+//   (--start-only: the start-up figures alone, without the installs; PROGRAM: another
+//   build of the loopback launcher, an earlier one for instance)
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -98,7 +100,7 @@ double Median(std::vector<double> values) {
 
 // A first install that ends with the game's start; prints the launcher's peak and the time
 // it took, and answers the peak in KiB (0 when the install did not reach the game).
-long MeasureInstall(const fs::path& root, std::uint64_t padding, BenchServer& server) {
+long MeasureInstall(const fs::path& root, const std::string& launcher, std::uint64_t padding, BenchServer& server) {
     const std::string archive = (root / "install.zip").string();
     if (!WriteBenchArchive(archive, VELKAR_BENCH_GAME, VELKAR_BENCH_SIGNING_KEY, padding)) {
         std::printf("cannot write the %llu MiB archive\n", static_cast<unsigned long long>(padding / kMiB));
@@ -106,7 +108,7 @@ long MeasureInstall(const fs::path& root, std::uint64_t padding, BenchServer& se
     }
     server.SetArchive(archive);
     server.SetLogin(true);
-    BenchSandbox sandbox(root / "install", VELKAR_BENCH_LAUNCHER);
+    BenchSandbox sandbox(root / "install", launcher);
     const auto start = Clock::now();
     const pid_t pid = Spawn({sandbox.Launcher()});
     long peak = 0;
@@ -124,7 +126,7 @@ long MeasureInstall(const fs::path& root, std::uint64_t padding, BenchServer& se
 }
 
 // Times the launcher's start beside both floors and prints the medians and ratios.
-void CompareStartUp(const fs::path& root, int rounds, BenchServer& server) {
+void CompareStartUp(const fs::path& root, const std::string& launcherProgram, int rounds, BenchServer& server) {
     // Both floors and the launcher, each run in every place of the round in turn, so none
     // always finds the caches another warmed.
     struct Contender {
@@ -141,7 +143,7 @@ void CompareStartUp(const fs::path& root, int rounds, BenchServer& server) {
     std::array<std::vector<double>, MarkCount> ratios;
     {
         // The first run installs; the timed ones take the road without an update.
-        BenchSandbox sandbox(root / "start", VELKAR_BENCH_LAUNCHER);
+        BenchSandbox sandbox(root / "start", launcherProgram);
         server.SetLogin(true);
         const pid_t install = Spawn({sandbox.Launcher()});
         ::waitpid(install, nullptr, 0);
@@ -197,9 +199,12 @@ void CompareStartUp(const fs::path& root, int rounds, BenchServer& server) {
 int main(int argc, char** argv) {
     int rounds = 20;
     bool startOnly = false;
+    std::string launcher = VELKAR_BENCH_LAUNCHER;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--start-only") {
             startOnly = true;
+        } else if (std::string(argv[i]) == "--launcher" && i + 1 < argc) {
+            launcher = argv[++i];
         } else {
             rounds = std::max(1, std::atoi(argv[i]));
         }
@@ -215,14 +220,14 @@ int main(int argc, char** argv) {
     const std::string smallArchive = (root / "small.zip").string();
     WriteBenchArchive(smallArchive, VELKAR_BENCH_GAME, VELKAR_BENCH_SIGNING_KEY, 0);
     server.SetArchive(smallArchive);
-    CompareStartUp(root, rounds, server);
+    CompareStartUp(root, launcher, rounds, server);
     if (startOnly) {
         fs::remove_all(root);
         return 0;
     }
     std::printf("peak resident memory of the launcher process during a first install\n");
-    const long small = MeasureInstall(root, 256 * kMiB, server);
-    const long large = MeasureInstall(root, 1024 * kMiB, server);
+    const long small = MeasureInstall(root, launcher, 256 * kMiB, server);
+    const long large = MeasureInstall(root, launcher, 1024 * kMiB, server);
     if (small > 0 && large > 0) {
         std::printf("  1 GiB / 256 MiB (goal <= 1.10)     %.2f\n", static_cast<double>(large) / small);
     }
