@@ -8,9 +8,10 @@
 // Goal: the whole install within 1.15 times (download alone + extraction alone).
 // Run under a display:
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/bench/startup/first_install_bench [--rounds N]
-//       [--launcher PROGRAM] [cache folder]
+//       [--baseline PROGRAM] [cache folder]
 //   (cache folder: where the archive is generated once, default $XDG_CACHE_HOME/velkar-bench;
-//   PROGRAM: another build of the loopback launcher, an earlier one for instance)
+//   PROGRAM: another build of the loopback launcher, an earlier one for instance, whose
+//   whole installs join the rounds and are printed beside the launcher's)
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -99,15 +101,22 @@ std::optional<std::vector<double>> WholeInstall(const fs::path& root, const std:
     return seconds;
 }
 
+// One launcher build's whole installs: per round, the seconds from its start to each mark,
+// and the round's whole / (download alone + extraction alone).
+struct Installs {
+    std::string name;
+    std::string program;
+    std::vector<std::vector<double>> marks;
+    std::vector<double> ratios;
+};
+
 struct Figures {
     std::vector<double> download;
     std::vector<double> extraction;
-    std::vector<std::vector<double>> whole;  // per round, the seconds of each mark
-    std::vector<double> ratios;               // per round, whole / (download + extraction)
+    std::vector<Installs> launchers;  // the launcher, then the baseline when there is one
 };
 
-bool Measure(const std::string& archive, const std::string& launcher, const fs::path& scratch, int rounds,
-             BenchServer& server, Figures& figures) {
+bool Measure(const std::string& archive, const fs::path& scratch, int rounds, BenchServer& server, Figures& figures) {
     // Served by sendfile from tmpfs, so the sender limits neither contender.
     const std::string served = (scratch / "served.zip").string();
     fs::copy_file(archive, served);
@@ -123,55 +132,47 @@ bool Measure(const std::string& archive, const std::string& launcher, const fs::
     const std::string downloadFolder = (scratch / "download").string();
     const std::string extractFolder = (scratch / "extract").string();
     const std::string peakFile = (scratch / "peak").string();
+    const int contenders = 2 + static_cast<int>(figures.launchers.size());
     for (int round = 0; round < rounds; ++round) {
         double download = -1;
         double extraction = -1;
-        std::optional<std::vector<double>> whole;
+        std::vector<std::optional<std::vector<double>>> wholes(figures.launchers.size());
         // Each contender takes each place in turn, so none always runs after the same one.
-        for (int turn = 0; turn < 3; ++turn) {
-            switch ((round + turn) % 3) {
-            case 0:
+        for (int turn = 0; turn < contenders; ++turn) {
+            const int contender = (round + turn) % contenders;
+            if (contender == 0) {
                 fs::remove_all(downloadFolder);
                 fs::create_directories(downloadFolder);
                 download = RunTimed({self, "--download", downloadFolder, url}, peakFile).seconds;
                 fs::remove_all(downloadFolder);
-                break;
-            case 1:
+            } else if (contender == 1) {
                 fs::remove_all(extractFolder);
                 extraction = RunTimed({self, "--extract", served, extractFolder}, peakFile).seconds;
                 fs::remove_all(extractFolder);
-                break;
-            default:
-                whole = WholeInstall(scratch / "install", launcher);
-                break;
+            } else {
+                wholes[contender - 2] = WholeInstall(scratch / "install", figures.launchers[contender - 2].program);
             }
         }
+        const bool whole = std::all_of(wholes.begin(), wholes.end(), [](const auto& w) { return w.has_value(); });
         if (download < 0 || extraction < 0 || !whole) {
-            std::printf("round %d failed (download %s, extraction %s, whole install %s)\n", round + 1,
+            std::printf("round %d failed (download %s, extraction %s, whole installs %s)\n", round + 1,
                         download < 0 ? "failed" : "ok", extraction < 0 ? "failed" : "ok", whole ? "ok" : "failed");
             return false;
         }
         figures.download.push_back(download);
         figures.extraction.push_back(extraction);
-        figures.ratios.push_back(whole->back() / (download + extraction));
-        figures.whole.push_back(std::move(*whole));
+        for (std::size_t i = 0; i < wholes.size(); ++i) {
+            figures.launchers[i].ratios.push_back(wholes[i]->back() / (download + extraction));
+            figures.launchers[i].marks.push_back(std::move(*wholes[i]));
+        }
     }
     return true;
 }
 
-double MedianOfMark(const Figures& figures, int mark) {
+double MedianOfPhase(const Installs& installs, int from, int to) {
     std::vector<double> values;
-    for (const std::vector<double>& round : figures.whole) {
-        values.push_back(mark < 0 ? 0 : round[static_cast<std::size_t>(mark)]);
-    }
-    return Median(values);
-}
-
-double MedianOfPhase(const Figures& figures, const Phase& phase) {
-    std::vector<double> values;
-    for (const std::vector<double>& round : figures.whole) {
-        const double from = phase.from < 0 ? 0 : round[static_cast<std::size_t>(phase.from)];
-        values.push_back(round[phase.to] - from);
+    for (const std::vector<double>& round : installs.marks) {
+        values.push_back(round[static_cast<std::size_t>(to)] - (from < 0 ? 0 : round[static_cast<std::size_t>(from)]));
     }
     return Median(values);
 }
@@ -184,16 +185,31 @@ void Print(const Figures& figures, const std::string& archive, int rounds) {
     std::printf("first install of a 1 GiB game: %d files, %.0f MB compressed, over loopback into tmpfs;\n"
                 "medians of %d rounds (s)\n",
                 kFiles, static_cast<double>(fs::file_size(archive)) / 1e6, rounds);
-    std::printf("  download alone                              %7.3f\n", Median(figures.download));
-    std::printf("  extraction alone                            %7.3f\n", Median(figures.extraction));
-    std::printf("  download + extraction                       %7.3f\n", Median(sums));
-    std::printf("  whole install, start to \"更新已完成\"             %7.3f\n", MedianOfMark(figures, WindowReady));
-    for (const Phase& phase : kPhases) {
-        std::printf("    %-38s  %7.3f\n", phase.name, MedianOfPhase(figures, phase));
+    std::printf("  %-44s", "");
+    for (const Installs& installs : figures.launchers) {
+        std::printf("%9s", installs.name.c_str());
     }
-    std::printf("  whole / (download + extraction), goal <= 1.15  %5.2f\n",
-                MedianOfMark(figures, WindowReady) / Median(sums));
-    std::printf("  median of the rounds' own ratios               %5.2f\n", Median(figures.ratios));
+    std::printf("\n");
+    std::printf("  %-44s %9.3f\n", "download alone", Median(figures.download));
+    std::printf("  %-44s %9.3f\n", "extraction alone", Median(figures.extraction));
+    std::printf("  %-44s %9.3f\n", "download + extraction", Median(sums));
+    const auto row = [&](const std::string& name, const std::function<double(const Installs&)>& figure,
+                         const char* format) {
+        std::printf("  %-44s", name.c_str());
+        for (const Installs& installs : figures.launchers) {
+            std::printf(format, figure(installs));
+        }
+        std::printf("\n");
+    };
+    row("whole install, start to \"更新已完成\"", [](const Installs& i) { return MedianOfPhase(i, -1, WindowReady); },
+        "%9.3f");
+    for (const Phase& phase : kPhases) {
+        row(std::string("  ") + phase.name, [&](const Installs& i) { return MedianOfPhase(i, phase.from, phase.to); },
+            "%9.3f");
+    }
+    row("whole / (download + extraction), goal <= 1.15",
+        [&](const Installs& i) { return MedianOfPhase(i, -1, WindowReady) / Median(sums); }, "%9.2f");
+    row("median of the rounds' own ratios", [](const Installs& i) { return Median(i.ratios); }, "%9.2f");
 }
 
 std::string CacheFolder(const char* given) {
@@ -216,13 +232,14 @@ int main(int argc, char** argv) {
         return ExtractAlone(argv[2], argv[3]);
     }
     int rounds = 5;
-    std::string launcher = VELKAR_BENCH_LAUNCHER;
+    Figures figures;
+    figures.launchers.push_back({"launcher", VELKAR_BENCH_LAUNCHER, {}, {}});
     const char* cacheArgument = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
-        } else if (std::strcmp(argv[i], "--launcher") == 0 && i + 1 < argc) {
-            launcher = argv[++i];
+        } else if (std::strcmp(argv[i], "--baseline") == 0 && i + 1 < argc) {
+            figures.launchers.push_back({"baseline", argv[++i], {}, {}});
         } else {
             cacheArgument = argv[i];
         }
@@ -248,8 +265,7 @@ int main(int argc, char** argv) {
     }
     const fs::path scratch = pattern;
     BenchServer server(VELKAR_BENCH_PORT, ReadFileBytes(VELKAR_BENCH_SITE_PAGE));
-    Figures figures;
-    const bool measured = Measure(archive, launcher, scratch, rounds, server, figures);
+    const bool measured = Measure(archive, scratch, rounds, server, figures);
     if (measured) {
         Print(figures, archive, rounds);
     }
