@@ -28,7 +28,6 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <thread>
 #include <vector>
 
@@ -134,13 +133,12 @@ void CompareStartUp(const fs::path& root, const std::string& launcherProgram, in
         std::vector<std::string> command;
         std::array<std::vector<double>, MarkCount> times;
         std::optional<StartTimes> round;
+        // A floor's: the launcher's time over the floor's, round by round.
+        std::array<std::vector<double>, MarkCount> ratios;
     };
     std::vector<Contender> contenders;
-    contenders.push_back({"floor, window first", {VELKAR_BENCH_FLOOR, server.EntryUrl(), "window-first"}, {}, {}});
-    contenders.push_back({"floor, page first", {VELKAR_BENCH_FLOOR, server.EntryUrl(), "page-first"}, {}, {}});
-    // Each round's own ratios, against the round's better floor for each mark: a load that
-    // comes and goes on the machine touches the contenders of a round alike.
-    std::array<std::vector<double>, MarkCount> ratios;
+    contenders.push_back({"floor, window first", {VELKAR_BENCH_FLOOR, server.EntryUrl(), "window-first"}, {}, {}, {}});
+    contenders.push_back({"floor, page first", {VELKAR_BENCH_FLOOR, server.EntryUrl(), "page-first"}, {}, {}, {}});
     {
         // The first run installs; the timed ones take the road without an update.
         BenchSandbox sandbox(root / "start", launcherProgram);
@@ -148,7 +146,7 @@ void CompareStartUp(const fs::path& root, const std::string& launcherProgram, in
         const pid_t install = Spawn({sandbox.Launcher()});
         ::waitpid(install, nullptr, 0);
         server.SetLogin(false);
-        contenders.push_back({"launcher", {sandbox.Launcher()}, {}, {}});
+        contenders.push_back({"launcher", {sandbox.Launcher()}, {}, {}, {}});
         for (int round = 0; round < rounds; ++round) {
             for (std::size_t turn = 0; turn < contenders.size(); ++turn) {
                 Contender& contender = contenders[(round + turn) % contenders.size()];
@@ -157,10 +155,13 @@ void CompareStartUp(const fs::path& root, const std::string& launcherProgram, in
                     contender.times[mark].push_back((*contender.round)[mark]);
                 }
             }
-            const auto& [windowFirst, pageFirst, launcher] =
-                std::tie(contenders[0].round, contenders[1].round, contenders[2].round);
-            for (int mark = 0; windowFirst && pageFirst && launcher && mark < MarkCount; ++mark) {
-                ratios[mark].push_back((*launcher)[mark] / std::min((*windowFirst)[mark], (*pageFirst)[mark]));
+            // Each round's own ratio, against each floor: a load that comes and goes on the
+            // machine touches the contenders of a round alike.
+            for (std::size_t floor = 0; floor < 2; ++floor) {
+                for (int mark = 0; contenders[floor].round && contenders[2].round && mark < MarkCount; ++mark) {
+                    contenders[floor].ratios[mark].push_back((*contenders[2].round)[mark] /
+                                                             (*contenders[floor].round)[mark]);
+                }
             }
         }
     }
@@ -179,19 +180,19 @@ void CompareStartUp(const fs::path& root, const std::string& launcherProgram, in
         return values;
     };
     std::printf("start-up, medians of %d rounds (ms)%24s window mapped  window shown   page loaded\n", rounds, "");
-    std::array<double, MarkCount> floor{}, launcher = medians(contenders[2]), ratio{};
     for (const Contender& contender : contenders) {
         row(contender.name, medians(contender), "%14.0f");
     }
+    // Each mark against the floor that is better at it.
+    const std::array<double, MarkCount> launcher = medians(contenders[2]);
+    std::array<double, MarkCount> ratio{}, roundRatio{};
     for (int mark = 0; mark < MarkCount; ++mark) {
-        floor[mark] = std::min(medians(contenders[0])[mark], medians(contenders[1])[mark]);
-        ratio[mark] = launcher[mark] / floor[mark];
+        const std::size_t better = medians(contenders[0])[mark] <= medians(contenders[1])[mark] ? 0 : 1;
+        ratio[mark] = launcher[mark] / medians(contenders[better])[mark];
+        roundRatio[mark] = Median(contenders[better].ratios[mark]);
     }
     row("launcher / better floor (goal: shown, loaded <= 1.10)", ratio, "%14.2f");
-    for (int mark = 0; mark < MarkCount; ++mark) {
-        ratio[mark] = Median(ratios[mark]);
-    }
-    row("median of the rounds' own ratios", ratio, "%14.2f");
+    row("median of the rounds' own ratios to it", roundRatio, "%14.2f");
 }
 
 }  // namespace
