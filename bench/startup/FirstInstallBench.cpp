@@ -257,6 +257,8 @@ int main(int argc, char** argv) {
         }
         fs::rename(partial, archive);
     }
+    // First: it throws when its port is taken, and leaves nothing behind then.
+    BenchServer server(VELKAR_BENCH_PORT, ReadFileBytes(VELKAR_BENCH_SITE_PAGE));
     // On tmpfs, so the disk sets the pace of no contender.
     std::string pattern = (fs::exists("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string()) +
                           "/velkar-install-bench-XXXXXX";
@@ -264,7 +266,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     const fs::path scratch = pattern;
-    BenchServer server(VELKAR_BENCH_PORT, ReadFileBytes(VELKAR_BENCH_SITE_PAGE));
     const bool measured = Measure(archive, scratch, rounds, server, figures);
     if (measured) {
         Print(figures, archive, rounds);

@@ -210,13 +210,14 @@ int main(int argc, char** argv) {
             rounds = std::max(1, std::atoi(argv[i]));
         }
     }
+    // First: it throws when its port is taken, and leaves nothing behind then.
+    BenchServer server(VELKAR_BENCH_PORT, ReadFileBytes(VELKAR_BENCH_SITE_PAGE));
     char pattern[] = "/tmp/velkar-startup-bench-XXXXXX";
     if (!::mkdtemp(pattern)) {
         return 1;
     }
     const fs::path root = pattern;
     ::setenv("VELKAR_DEMO_NO_WINDOW", "1", 1);
-    BenchServer server(VELKAR_BENCH_PORT, ReadFileBytes(VELKAR_BENCH_SITE_PAGE));
 
     const std::string smallArchive = (root / "small.zip").string();
     WriteBenchArchive(smallArchive, VELKAR_BENCH_GAME, VELKAR_BENCH_SIGNING_KEY, 0);
