@@ -73,13 +73,7 @@ CWebCDlg::~CWebCDlg() {
 GtkWidget* CWebCDlg::Create(CWebBrowser2::BridgeHandler onBridgeCall) {
     m_hWnd = gtk_fixed_new();
     gtk_widget_set_size_request(m_hWnd, kLayerWidth, kLayerHeight);
-    GtkWidget* browser = m_browser.Create(
-        platform::GetProgramPath(), [this](const std::string& address) { OnNewWindow3(address); },
-        std::move(onBridgeCall));
-    gtk_widget_set_size_request(browser, kBrowserRect.width, kBrowserRect.height);
-    gtk_fixed_put(GTK_FIXED(m_hWnd), browser, kBrowserRect.x, kBrowserRect.y);
-    gtk_widget_show(browser);
-
+    m_onBridgeCall = std::move(onBridgeCall);
     const cairo_rectangle_int_t bar = kProgressRect.Pixels();
     m_progress.Create(bar.x, bar.y, bar.width, bar.height, m_hWnd, 1000);
     m_progress.SetRange(0, 100);
@@ -97,6 +91,20 @@ GtkWidget* CWebCDlg::Create(CWebBrowser2::BridgeHandler onBridgeCall) {
     place(m_staticText, kTextRect, 1003);
     ShowTexts();
     return m_hWnd;
+}
+
+void CWebCDlg::CreateBrowser() {
+    if (m_browser.GetWidget()) {
+        return;
+    }
+    GtkWidget* browser = m_browser.Create(
+        platform::GetProgramPath(), [this](const std::string& address) { OnNewWindow3(address); },
+        std::move(m_onBridgeCall));
+    gtk_widget_set_size_request(browser, kBrowserRect.width, kBrowserRect.height);
+    gtk_fixed_put(GTK_FIXED(m_hWnd), browser, kBrowserRect.x, kBrowserRect.y);
+    gtk_widget_show(browser);
+    // Keys go to the page from the start, as they would to the only control that takes them.
+    gtk_widget_grab_focus(browser);
 }
 
 void CWebCDlg::CreateButtons() {

@@ -28,11 +28,15 @@ public:
     CWebCDlg(const CWebCDlg&) = delete;
     CWebCDlg& operator=(const CWebCDlg&) = delete;
 
-    // Builds the layer (browser, texts, hidden bar) and answers its container, which the
-    // main window places over the picture. The page's calls of window.external go to
+    // Builds the layer (texts, hidden bar) and answers its container, which the main
+    // window places over the picture. The page's calls of window.external will go to
     // `onBridgeCall`.
     GtkWidget* Create(CWebBrowser2::BridgeHandler onBridgeCall);
     GtkWidget* GetSafeHwnd() const { return m_hWnd; }
+    // Puts the browser in its place, with the keyboard focus; once, after Create. Starting
+    // WebKit takes longer than everything else the window shows, so the main window asks
+    // for it once its own first frame is drawn.
+    void CreateBrowser();
     // The five image buttons; called once, after Create.
     void CreateButtons();
     // Adds the areas the controls cover, visible whatever the picture holds there.
@@ -75,6 +79,8 @@ private:
     IWebPageOwner* m_pOwner;
     std::string m_strClientPath;
     std::vector<std::string> m_launcherWords;
+    // Kept from Create until the browser is made.
+    CWebBrowser2::BridgeHandler m_onBridgeCall;
     std::unique_ptr<GameStart> m_pGameStart;
     unsigned int m_nGameStartSource = 0;
     GtkWidget* m_hWnd = nullptr;

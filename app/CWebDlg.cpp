@@ -21,8 +21,8 @@ constexpr int kPictureId = 134;
 constexpr int kIconId = 132;
 constexpr int kPictureWidth = 1280;
 constexpr int kPictureHeight = 725;
-// Progress requests performed per turn of the main loop.
-constexpr int kProgressBatch = 32;
+// How long one turn of the main loop performs progress requests.
+constexpr gint64 kProgressTurnMicroseconds = 4000;
 // How long a close waits for the download to leave its transfer; libcurl asks the
 // transfer's callbacks at least once a second, even while no byte arrives.
 constexpr std::chrono::milliseconds kDownloadStopWait{3000};
@@ -128,16 +128,10 @@ void CWebDlg::OnInitDialog() {
     UpdateLayered();
     m_pWebCDlg->CreateButtons();
     gtk_widget_show(m_pWebCDlg->GetSafeHwnd());
-    // Keys go to the page from the start, as they would to the only control that takes them.
-    gtk_widget_grab_focus(m_pWebCDlg->m_browser.GetWidget());
     gtk_widget_show(m_hWnd);
     m_app.SetQuitHook([this] { EndDialog(IDCANCEL); });
     g_progressChannel.Open(this);
     m_app.StartRemoteConfigThread();
-    // The map request goes out first; then the page's process starts while the worker
-    // fetches the configuration, instead of at the navigation.
-    gdk_display_flush(gtk_widget_get_display(m_hWnd));
-    m_pWebCDlg->m_browser.Prewarm();
 }
 
 void CWebDlg::OnFirstFrame() {
@@ -147,6 +141,18 @@ void CWebDlg::OnFirstFrame() {
     if (PixbufPtr icon = m_pDecodes->icon.get()) {
         gtk_window_set_icon(GTK_WINDOW(m_hWnd), icon.get());
     }
+    // WebKit starts only now: it holds the UI thread longer than everything else the
+    // window shows, and the page needs the configuration first anyway.
+    gdk_display_flush(gtk_widget_get_display(m_hWnd));
+    m_pWebCDlg->CreateBrowser();
+    m_bFirstFrameDrawn = true;
+    if (m_bWakeHeld) {
+        m_bWakeHeld = false;
+        PostProgressWake();
+    }
+    // The page's web process starts while the worker fetches the configuration, instead
+    // of at the navigation.
+    m_pWebCDlg->m_browser.Prewarm();
 }
 
 void CWebDlg::UpdateLayered() {
@@ -215,6 +221,12 @@ bool CWebDlg::PostProgressWake() {
     // Called under the channel's lock, from any thread; the handler runs on the UI thread.
     const guint source = g_idle_add_full(ProgressWakePriority(), +[](gpointer data) -> gboolean {
         auto* dlg = static_cast<CWebDlg*>(data);
+        // Performing them (the navigation starts the page's web process) would hold up the
+        // first frame; they keep their order, and the wake-up counts as outstanding.
+        if (!dlg->m_bFirstFrameDrawn) {
+            dlg->m_bWakeHeld = true;
+            return G_SOURCE_REMOVE;
+        }
         if (!dlg->OnProgressRequest()) {
             return G_SOURCE_REMOVE;
         }
@@ -234,9 +246,11 @@ int CWebDlg::ProgressWakePriority() const {
 
 bool CWebDlg::OnProgressRequest() {
     ProgressRequest request;
-    // A few at a time: a download at full speed posts faster than the window draws, and
-    // input (the close button) is served between the batches.
-    for (int taken = 0; taken < kProgressBatch; ++taken) {
+    // For a few milliseconds at a time: a download at full speed posts faster than the
+    // window draws, and input (the close button) is served between the turns. Each turn
+    // performs as many as fit, so the window keeps up with the worker.
+    const gint64 turnEnd = g_get_monotonic_time() + kProgressTurnMicroseconds;
+    while (g_get_monotonic_time() < turnEnd) {
         if (!g_progressChannel.Take(request)) {
             return false;
         }

@@ -88,4 +88,7 @@ private:
     std::atomic<bool> m_bNavigated = false;
     // The idle call that sets the icon once the first frame is drawn; 0 when none waits.
     unsigned m_iconSource = 0;
+    // UI thread only: the first frame is drawn, and a wake-up came before it was.
+    bool m_bFirstFrameDrawn = false;
+    bool m_bWakeHeld = false;
 };

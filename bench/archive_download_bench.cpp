@@ -10,7 +10,6 @@
 //       MiB: the archive's size, default 1024; PROGRAM: this benchmark built from an
 //       earlier launcher, run as `PROGRAM --download DIR URL`
 //   archive_download_bench --download DIR URL    the launcher side alone (used by the above)
-#include <curl/curl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,28 +20,13 @@
 #include <vector>
 
 #include "TimedRun.h"
-#include "app/CWebApp.h"
-#include "install/ArchiveFile.h"
-#include "install/ArchiveTransfer.h"
-#include "platform/CurlHandles.h"
+#include "support/LauncherAlone.h"
 #include "support/SendfileServer.h"
 #include "testkit/RandomBytes.h"
-
 
 namespace fs = std::filesystem;
 
 namespace {
-
-int DownloadAlone(const std::string& folder, const std::string& url) {
-    theApp.SettleFolders(folder);
-    ArchiveFile archive;
-    if (!archive.Open(folder + "/vk.zip")) {
-        return 2;
-    }
-    platform::CurlEasy curl(curl_easy_init());
-    ArchiveTransfer transfer(curl.get(), archive, url);
-    return transfer.Run() == ArchiveTransfer::ARCHIVE_DOWNLOADED ? 0 : 1;
-}
 
 // A scratch folder on tmpfs when there is one, so the disk does not set the pace.
 std::string ScratchFolder() {

@@ -14,4 +14,4 @@ export DEBIAN_FRONTEND=noninteractive
   libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri xvfb xauth xdotool x11-utils \
   fonts-noto-cjk clang libclang-rt-14-dev lldb \
   curl zip unzip libarchive-tools python3 procps time \
-  libx11-dev libxtst-dev python3-cairo fonts-urw-base35
+  libx11-dev libxtst-dev libxdamage-dev python3-cairo fonts-urw-base35

@@ -1,6 +1,7 @@
 #include "BenchServer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "testkit/ArchiveFileAnswer.h"
 
@@ -8,22 +9,30 @@ namespace {
 
 constexpr const char* kVersion = "1.0.0.1";
 
-std::string EntryPage(bool login) {
-    return std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Velkar</title>"
-                       "</head><body><h1>Velkar</h1><script>"
-                       "window.addEventListener('load', function () {"
-                       " var call = new XMLHttpRequest(); call.open('GET', '/loaded'); call.send();") +
-           (login ? " window.external.JavascriptToCsharp('LoginResult', 'true|bench');" : "") +
-           " });</script></body></html>";
+// The page as the site has it, with a script that reports the load (and may log in).
+std::string EntryPage(const std::string& site, bool login) {
+    const std::string script =
+        std::string("<script>window.addEventListener('load', function () {"
+                    " var call = new XMLHttpRequest(); call.open('GET', '/loaded'); call.send();") +
+        (login ? " window.external.JavascriptToCsharp('LoginResult', 'true|bench');" : "") + " });</script>";
+    std::string page = site;
+    const std::size_t end = page.rfind("</body>");
+    page.insert(end == std::string::npos ? page.size() : end, script);
+    return page;
 }
 
 }  // namespace
 
-BenchServer::BenchServer(int port) : m_base("http://127.0.0.1:" + std::to_string(port)) {
+BenchServer::BenchServer(int port, std::string sitePage)
+    : m_base("http://127.0.0.1:" + std::to_string(port)), m_sitePage(std::move(sitePage)) {
     httplib::Server& server = m_loopback.Server();
     server.Get("/api/tevra/dizidor/pelisand/client_config_pelisand.php",
                [this](const httplib::Request&, httplib::Response& res) {
-                   const std::string archive = m_base + "/vk.zip";
+                   std::string archive;
+                   {
+                       std::lock_guard lock(m_mutex);
+                       archive = m_archiveAddress.empty() ? m_base + "/vk.zip" : m_archiveAddress;
+                   }
                    res.set_content("EntryUrl=" + EntryUrl() + "\nCustomParameters=bench\n"
                                    "ClientDownloadUrl=" + archive + "\nClient32DownloadUrl=" + archive +
                                    "\nClientVersion=" + kVersion +
@@ -32,7 +41,7 @@ BenchServer::BenchServer(int port) : m_base("http://127.0.0.1:" + std::to_string
                });
     server.Get("/entry.html", [this](const httplib::Request&, httplib::Response& res) {
         std::lock_guard lock(m_mutex);
-        res.set_content(EntryPage(m_login), "text/html; charset=utf-8");
+        res.set_content(EntryPage(m_sitePage, m_login), "text/html; charset=utf-8");
     });
     server.Get("/loaded", [this](const httplib::Request&, httplib::Response&) {
         std::lock_guard lock(m_mutex);
@@ -56,6 +65,11 @@ BenchServer::~BenchServer() { m_loopback.Stop(); }
 void BenchServer::SetArchive(const std::string& path) {
     std::lock_guard lock(m_mutex);
     m_archive = path;
+}
+
+void BenchServer::SetArchiveAddress(const std::string& address) {
+    std::lock_guard lock(m_mutex);
+    m_archiveAddress = address;
 }
 
 void BenchServer::SetLogin(bool login) {

@@ -1,6 +1,7 @@
-// The launcher server and game site for the start-up benchmark, on the port the
-// loopback launcher is built for: the configuration, an archive streamed from disk, and
-// an entry page that calls back when it has loaded (and may log in).
+// The launcher server and game site for the benchmarks, on the port the loopback
+// launcher is built for: the configuration, an archive streamed from disk (or the address
+// of one served elsewhere), and the site's entry page, to which a script is added that
+// calls back when the page has loaded (and may log in).
 #pragma once
 
 #include <chrono>
@@ -14,11 +15,14 @@
 
 class BenchServer {
 public:
-    explicit BenchServer(int port);
+    // `sitePage`: the entry page's HTML as the site serves it.
+    BenchServer(int port, std::string sitePage);
     ~BenchServer();
 
     std::string EntryUrl() const { return m_base + "/entry.html"; }
     void SetArchive(const std::string& path);
+    // The configuration then names `address` for the archive; empty: this server's own.
+    void SetArchiveAddress(const std::string& address);
     // Whether the entry page reports a successful login once it has loaded.
     void SetLogin(bool login);
     // When the entry page's first load call at or after `since` arrived; nullopt after
@@ -28,10 +32,12 @@ public:
 
 private:
     std::string m_base;
+    std::string m_sitePage;
     LoopbackServer m_loopback;
     std::mutex m_mutex;
     std::condition_variable m_loaded;
     std::vector<std::chrono::steady_clock::time_point> m_loadTimes;
     std::string m_archive;
+    std::string m_archiveAddress;
     bool m_login = false;
 };

@@ -1,18 +1,26 @@
 // Start-up and install figures of the launcher beside their floors:
-// - from process start to the first window mapped and to the entry page loaded, for the
-//   launcher and for a bare GTK + WebKit window loading the same page (goal: launcher
-//   within 1.10 times the floor);
+// - from process start to three marks a player meets: the first window mapped, the same
+//   window shown (its first frame drawn: until then the display shows at most its fill
+//   colour), and the site's entry page loaded; for the launcher and for a bare GTK +
+//   WebKit window loading the same page, in the two orders a bare program can take
+//   (window first, page first). Goal: window shown and page loaded within 1.10 times
+//   the better floor of each mark;
 // - the launcher process's own peak resident memory (the browser's processes apart)
 //   during a first install of a 256 MiB and of a 1 GiB archive (goal: within 10 %).
-// The window is timed from the display's map notices, the page by a call the page makes
-// once loaded; the launcher is not asked for anything.
-// Run under a display: xvfb-run -a -s "-screen 0 1600x1000x24" build/bench/startup/startup_bench [rounds, default 20]
+// The window is timed from the display's notices, the page by a call a script added to
+// it makes once it has loaded; the launcher is not asked for anything.
+// Run under a display:
+//   xvfb-run -a -s "-screen 0 1600x1000x24" build/bench/startup/startup_bench [rounds, default 20]
+//       [--start-only] [--launcher PROGRAM]
+//   (--start-only: the start-up figures alone, without the installs; PROGRAM: another
+//   build of the loopback launcher, an earlier one for instance)
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,10 +32,11 @@
 #include <vector>
 
 #include "BenchArchive.h"
+#include "BenchSandbox.h"
 #include "BenchServer.h"
 #include "WindowWatch.h"
-#include "testkit/AccountFolders.h"
 #include "testkit/ArgumentVector.h"
+#include "testkit/FileBytes.h"
 
 extern char** environ;
 
@@ -37,24 +46,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
-
-// A fresh account and launcher folder: HOME and the XDG folders point into it.
-class Sandbox {
-public:
-    explicit Sandbox(const fs::path& root) : m_root(root) {
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "games");
-        fs::copy_file(VELKAR_BENCH_LAUNCHER, Launcher());
-        for (const auto& [name, folder] : MakeAccountFolders((m_root / "home").string())) {
-            ::setenv(name.c_str(), folder.c_str(), 1);
-        }
-    }
-    ~Sandbox() { fs::remove_all(m_root); }
-    std::string Launcher() const { return (m_root / "games/Velkar").string(); }
-
-private:
-    fs::path m_root;
-};
 
 pid_t Spawn(const std::vector<std::string>& argv) {
     const std::vector<char*> args = ArgumentVector(argv);
@@ -78,10 +69,9 @@ long PeakResidentKiB(pid_t pid) {
     return 0;
 }
 
-struct StartTimes {
-    double mappedMs = 0;
-    double loadedMs = 0;
-};
+// The marks of one start, in milliseconds from the process's start.
+enum Mark { Mapped, Shown, Loaded, MarkCount };
+using StartTimes = std::array<double, MarkCount>;
 
 std::optional<StartTimes> TimeStart(const std::vector<std::string>& argv, BenchServer& server) {
     WindowWatch watch;
@@ -90,16 +80,16 @@ std::optional<StartTimes> TimeStart(const std::vector<std::string>& argv, BenchS
     if (pid < 0 || !watch.Ok()) {
         return std::nullopt;
     }
-    const auto mapped = watch.WaitForMap(pid, std::chrono::seconds(60));
+    const auto window = watch.WaitForWindow(pid, std::chrono::seconds(60));
     const auto loaded = server.WaitForPageLoad(start, std::chrono::seconds(60));
     Stop(pid);
-    if (!mapped || !loaded) {
+    if (!window || !loaded) {
         return std::nullopt;
     }
     const auto ms = [&](Clock::time_point t) {
         return std::chrono::duration<double, std::milli>(t - start).count();
     };
-    return StartTimes{ms(*mapped), ms(*loaded)};
+    return StartTimes{ms(window->mapped), ms(window->shown), ms(*loaded)};
 }
 
 double Median(std::vector<double> values) {
@@ -109,7 +99,7 @@ double Median(std::vector<double> values) {
 
 // A first install that ends with the game's start; prints the launcher's peak and the time
 // it took, and answers the peak in KiB (0 when the install did not reach the game).
-long MeasureInstall(const fs::path& root, std::uint64_t padding, BenchServer& server) {
+long MeasureInstall(const fs::path& root, const std::string& launcher, std::uint64_t padding, BenchServer& server) {
     const std::string archive = (root / "install.zip").string();
     if (!WriteBenchArchive(archive, VELKAR_BENCH_GAME, VELKAR_BENCH_SIGNING_KEY, padding)) {
         std::printf("cannot write the %llu MiB archive\n", static_cast<unsigned long long>(padding / kMiB));
@@ -117,7 +107,7 @@ long MeasureInstall(const fs::path& root, std::uint64_t padding, BenchServer& se
     }
     server.SetArchive(archive);
     server.SetLogin(true);
-    Sandbox sandbox(root / "install");
+    BenchSandbox sandbox(root / "install", launcher);
     const auto start = Clock::now();
     const pid_t pid = Spawn({sandbox.Launcher()});
     long peak = 0;
@@ -134,70 +124,112 @@ long MeasureInstall(const fs::path& root, std::uint64_t padding, BenchServer& se
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? peak : 0;
 }
 
+// Times the launcher's start beside both floors and prints the medians and ratios.
+void CompareStartUp(const fs::path& root, const std::string& launcherProgram, int rounds, BenchServer& server) {
+    // Both floors and the launcher, each run in every place of the round in turn, so none
+    // always finds the caches another warmed.
+    struct Contender {
+        const char* name;
+        std::vector<std::string> command;
+        std::array<std::vector<double>, MarkCount> times;
+        std::optional<StartTimes> round;
+        // A floor's: the launcher's time over the floor's, round by round.
+        std::array<std::vector<double>, MarkCount> ratios;
+    };
+    std::vector<Contender> contenders;
+    contenders.push_back({"floor, window first", {VELKAR_BENCH_FLOOR, server.EntryUrl(), "window-first"}, {}, {}, {}});
+    contenders.push_back({"floor, page first", {VELKAR_BENCH_FLOOR, server.EntryUrl(), "page-first"}, {}, {}, {}});
+    {
+        // The first run installs; the timed ones take the road without an update.
+        BenchSandbox sandbox(root / "start", launcherProgram);
+        server.SetLogin(true);
+        const pid_t install = Spawn({sandbox.Launcher()});
+        ::waitpid(install, nullptr, 0);
+        server.SetLogin(false);
+        contenders.push_back({"launcher", {sandbox.Launcher()}, {}, {}, {}});
+        for (int round = 0; round < rounds; ++round) {
+            for (std::size_t turn = 0; turn < contenders.size(); ++turn) {
+                Contender& contender = contenders[(round + turn) % contenders.size()];
+                contender.round = TimeStart(contender.command, server);
+                for (int mark = 0; contender.round && mark < MarkCount; ++mark) {
+                    contender.times[mark].push_back((*contender.round)[mark]);
+                }
+            }
+            // Each round's own ratio, against each floor: a load that comes and goes on the
+            // machine touches the contenders of a round alike.
+            for (std::size_t floor = 0; floor < 2; ++floor) {
+                for (int mark = 0; contenders[floor].round && contenders[2].round && mark < MarkCount; ++mark) {
+                    contenders[floor].ratios[mark].push_back((*contenders[2].round)[mark] /
+                                                             (*contenders[floor].round)[mark]);
+                }
+            }
+        }
+    }
+    const auto row = [](const std::string& name, const std::array<double, MarkCount>& values, const char* format) {
+        std::printf("  %-52s", name.c_str());
+        for (const double value : values) {
+            std::printf(format, value);
+        }
+        std::printf("\n");
+    };
+    const auto medians = [](const Contender& contender) {
+        std::array<double, MarkCount> values{};
+        for (int mark = 0; mark < MarkCount; ++mark) {
+            values[mark] = Median(contender.times[mark]);
+        }
+        return values;
+    };
+    std::printf("start-up, medians of %d rounds (ms)%24s window mapped  window shown   page loaded\n", rounds, "");
+    for (const Contender& contender : contenders) {
+        row(contender.name, medians(contender), "%14.0f");
+    }
+    // Each mark against the floor that is better at it.
+    const std::array<double, MarkCount> launcher = medians(contenders[2]);
+    std::array<double, MarkCount> ratio{}, roundRatio{};
+    for (int mark = 0; mark < MarkCount; ++mark) {
+        const std::size_t better = medians(contenders[0])[mark] <= medians(contenders[1])[mark] ? 0 : 1;
+        ratio[mark] = launcher[mark] / medians(contenders[better])[mark];
+        roundRatio[mark] = Median(contenders[better].ratios[mark]);
+    }
+    row("launcher / better floor (goal: shown, loaded <= 1.10)", ratio, "%14.2f");
+    row("median of the rounds' own ratios to it", roundRatio, "%14.2f");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    int rounds = 20;
+    bool startOnly = false;
+    std::string launcher = VELKAR_BENCH_LAUNCHER;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--start-only") {
+            startOnly = true;
+        } else if (std::string(argv[i]) == "--launcher" && i + 1 < argc) {
+            launcher = argv[++i];
+        } else {
+            rounds = std::max(1, std::atoi(argv[i]));
+        }
+    }
+    // First: it throws when its port is taken, and leaves nothing behind then.
+    BenchServer server(VELKAR_BENCH_PORT, ReadFileBytes(VELKAR_BENCH_SITE_PAGE));
     char pattern[] = "/tmp/velkar-startup-bench-XXXXXX";
     if (!::mkdtemp(pattern)) {
         return 1;
     }
     const fs::path root = pattern;
     ::setenv("VELKAR_DEMO_NO_WINDOW", "1", 1);
-    BenchServer server(VELKAR_BENCH_PORT);
 
     const std::string smallArchive = (root / "small.zip").string();
     WriteBenchArchive(smallArchive, VELKAR_BENCH_GAME, VELKAR_BENCH_SIGNING_KEY, 0);
     server.SetArchive(smallArchive);
-    std::vector<double> floorMapped, floorLoaded, launcherMapped, launcherLoaded;
-    // Each round's own ratios: a load that comes and goes on the machine touches both
-    // contenders of a round alike.
-    std::vector<double> mappedRatios, loadedRatios;
-    {
-        // The first run installs; the timed ones take the road without an update.
-        Sandbox sandbox(root / "start");
-        server.SetLogin(true);
-        const pid_t install = Spawn({sandbox.Launcher()});
-        ::waitpid(install, nullptr, 0);
-        server.SetLogin(false);
-        for (int round = 0; round < rounds; ++round) {
-            std::optional<StartTimes> floor, launcher;
-            // Turn about who goes first, so neither always finds the caches the other warmed.
-            if (round % 2 == 0) {
-                floor = TimeStart({VELKAR_BENCH_FLOOR, server.EntryUrl()}, server);
-                launcher = TimeStart({sandbox.Launcher()}, server);
-            } else {
-                launcher = TimeStart({sandbox.Launcher()}, server);
-                floor = TimeStart({VELKAR_BENCH_FLOOR, server.EntryUrl()}, server);
-            }
-            if (floor) {
-                floorMapped.push_back(floor->mappedMs);
-                floorLoaded.push_back(floor->loadedMs);
-            }
-            if (launcher) {
-                launcherMapped.push_back(launcher->mappedMs);
-                launcherLoaded.push_back(launcher->loadedMs);
-            }
-            if (floor && launcher) {
-                mappedRatios.push_back(launcher->mappedMs / floor->mappedMs);
-                loadedRatios.push_back(launcher->loadedMs / floor->loadedMs);
-            }
-        }
+    CompareStartUp(root, launcher, rounds, server);
+    if (startOnly) {
+        fs::remove_all(root);
+        return 0;
     }
-    std::printf("start-up, median of %zu/%zu rounds (ms)   window mapped   page loaded\n",
-                launcherMapped.size(), floorMapped.size());
-    std::printf("  GTK + WebKit floor                     %10.0f   %11.0f\n", Median(floorMapped),
-                Median(floorLoaded));
-    std::printf("  launcher                               %10.0f   %11.0f\n", Median(launcherMapped),
-                Median(launcherLoaded));
-    std::printf("  launcher / floor (goal <= 1.10)        %10.2f   %11.2f\n",
-                Median(launcherMapped) / Median(floorMapped), Median(launcherLoaded) / Median(floorLoaded));
-    std::printf("  median of the rounds' own ratios       %10.2f   %11.2f\n", Median(mappedRatios),
-                Median(loadedRatios));
-
     std::printf("peak resident memory of the launcher process during a first install\n");
-    const long small = MeasureInstall(root, 256 * kMiB, server);
-    const long large = MeasureInstall(root, 1024 * kMiB, server);
+    const long small = MeasureInstall(root, launcher, 256 * kMiB, server);
+    const long large = MeasureInstall(root, launcher, 1024 * kMiB, server);
     if (small > 0 && large > 0) {
         std::printf("  1 GiB / 256 MiB (goal <= 1.10)     %.2f\n", static_cast<double>(large) / small);
     }

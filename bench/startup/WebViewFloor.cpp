@@ -1,20 +1,48 @@
 // The floor of this stack for the start-up benchmark: a GTK window holding a WebKit view
-// that loads one page, and nothing else.
+// that loads one page, and nothing else, in the two orders a bare program can take:
+//   webview_floor URL window-first   the window is shown and drawn, then the page asked
+//                                    for: the soonest the window can be on screen;
+//   webview_floor URL page-first     the page is asked for, then the window shown: the
+//                                    soonest the page can load, as its web process starts
+//                                    before the window's first frame.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstring>
+
+namespace {
+
+struct Floor {
+    WebKitWebView* view;
+    const char* address;
+};
+
+void LoadAfterFirstFrame(GdkFrameClock* clock, Floor* floor) {
+    g_signal_handlers_disconnect_by_func(clock, reinterpret_cast<gpointer>(&LoadAfterFirstFrame), floor);
+    webkit_web_view_load_uri(floor->view, floor->address);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
-    if (argc < 2) {
+    if (argc != 3) {
         return 2;
     }
+    const bool pageFirst = std::strcmp(argv[2], "page-first") == 0;
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1280, 725);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     GtkWidget* view = webkit_web_view_new();
     gtk_container_add(GTK_CONTAINER(window), view);
-    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
+    Floor floor{WEBKIT_WEB_VIEW(view), argv[1]};
+    if (pageFirst) {
+        webkit_web_view_load_uri(floor.view, floor.address);
+    }
     gtk_widget_show_all(window);
+    if (!pageFirst) {
+        g_signal_connect(gtk_widget_get_frame_clock(window), "after-paint", G_CALLBACK(LoadAfterFirstFrame), &floor);
+    }
     gtk_main();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "app/CWebApp.h"
+#include "app/CWebCDlg.h"
 #include "app/CWebDlg.h"
 #include "settings/ServerHostForTests.h"
 #include "testkit/LoopbackServer.h"
@@ -116,4 +117,53 @@ TEST(LauncherWindowStart, TheWindowTakesThePicturesOutlineAndTheIcon) {
     EXPECT_TRUE(poll.shape.cornersOut) << "the picture's see-through corners";
     EXPECT_TRUE(poll.shape.pictureIn) << "the picture itself";
     EXPECT_TRUE(poll.icon) << "no icon on the window";
+}
+
+// WebKit's start holds the UI thread longer than everything else the window shows: the
+// window's first frame comes before it, and the browser then takes the keyboard focus.
+TEST(LauncherWindowStart, TheFirstFrameComesBeforeTheBrowserWhichThenHasTheFocus) {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+    LoopbackServer server;
+    SetServerHostForTests(server.Start());
+    TempDir install;
+    theApp.SettleFolders(install.Path());
+
+    CWebDlg dialog{theApp};
+    theApp.m_pMainWnd = &dialog;
+    struct Watch {
+        CWebDlg* dialog;
+        std::chrono::steady_clock::time_point deadline;
+        bool drawn = false;
+        bool browserAtFirstFrame = false;
+        bool browserFocused = false;
+    } watch{&dialog, std::chrono::steady_clock::now() + std::chrono::seconds(30)};
+    // The window exists once the run starts; its first frame has not been drawn then.
+    g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer data) -> gboolean {
+        auto* w = static_cast<Watch*>(data);
+        g_signal_connect(w->dialog->GetSafeHwnd(), "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, Watch* self) {
+                             if (!self->drawn) {
+                                 self->drawn = true;
+                                 self->browserAtFirstFrame = self->dialog->m_pWebCDlg->m_browser.GetWidget() != nullptr;
+                             }
+                             return FALSE;
+                         }),
+                         w);
+        return G_SOURCE_REMOVE;
+    }, &watch, nullptr);
+    const guint source = g_timeout_add(50, +[](gpointer data) -> gboolean {
+        auto* w = static_cast<Watch*>(data);
+        GtkWidget* browser = w->dialog->m_pWebCDlg->m_browser.GetWidget();
+        w->browserFocused = browser && gtk_widget_is_focus(browser);
+        if (w->browserFocused || std::chrono::steady_clock::now() > w->deadline) {
+            theApp.Quit();
+        }
+        return G_SOURCE_CONTINUE;
+    }, &watch);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    g_source_remove(source);
+    theApp.m_pMainWnd = nullptr;
+
+    EXPECT_TRUE(watch.drawn) << "the window was never drawn";
+    EXPECT_FALSE(watch.browserAtFirstFrame) << "the first frame waited for WebKit's start";
+    EXPECT_TRUE(watch.browserFocused) << "the browser never came, or came without the focus";
 }
