@@ -20,7 +20,7 @@ CWebApp::CWebApp()
     SetLauncherContext(this);
 }
 
-CWebApp::~CWebApp() = default;
+CWebApp::~CWebApp() { UnsetLauncherContext(this); }
 
 std::string CWebApp::GetInstallPath() const { return m_strInstallPath; }
 

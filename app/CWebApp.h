@@ -18,7 +18,7 @@ class SingleInstanceLock;
 
 class CWebApp : public ILauncherContext {
 public:
-    // Registers itself as the launcher context.
+    // Registers itself as the launcher context, and withdraws itself when destroyed.
     CWebApp();
     ~CWebApp();
 

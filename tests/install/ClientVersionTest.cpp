@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "app/CWebApp.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
 #include "install/LocalClientVersion.h"
 #include "install/VersionCheck.h"
 #include "support/LogFile.h"
 #include "support/TempDir.h"
+#include "support/TestLauncherContext.h"
 
 namespace {
 
@@ -121,9 +121,9 @@ TEST(ClientVersion, CheckComparesTheVersionFileWithTheMinimum) {
         {"not numeric minimum", "-1.0.0.0", "abc", true, 0, "-1.0.0.0"},
     };
     TempDir install;
-    theApp.SettleFolders(install.Path());
-    std::filesystem::create_directories(theApp.GetClientPath());
-    const std::string path = theApp.GetClientPath() + "/game_client_version.txt";
+    TestLauncherContext::Get().SettleFolders(install.Path());
+    std::filesystem::create_directories(TestLauncherContext::Get().GetClientPath());
+    const std::string path = TestLauncherContext::Get().GetClientPath() + "/game_client_version.txt";
     for (const Case& c : cases) {
         std::filesystem::remove(path);
         if (c.file) {
@@ -144,11 +144,11 @@ TEST(ClientVersion, CheckComparesTheVersionFileWithTheMinimum) {
 
 TEST(ClientVersion, CheckLogsThePathAndBothVersions) {
     TempDir install;
-    theApp.SettleFolders(install.Path());
+    TestLauncherContext::Get().SettleFolders(install.Path());
     g_mapRemoteConfig["ClientMiniUpdateVersion"] = "2.0";
     EXPECT_TRUE(RunVersionCheck());
-    std::filesystem::create_directories(theApp.GetClientPath());
-    std::ofstream(theApp.GetClientPath() + "/game_client_version.txt") << "1.5";
+    std::filesystem::create_directories(TestLauncherContext::Get().GetClientPath());
+    std::ofstream(TestLauncherContext::Get().GetClientPath() + "/game_client_version.txt") << "1.5";
     EXPECT_TRUE(RunVersionCheck());
 
     const std::string log = CloseAndReadLog();
