@@ -44,6 +44,8 @@ bool CWebApp::CheckSingleInstance() {
 
 void CWebApp::SetProcessList(const platform::ProcessList* list) { m_pProcessList = list; }
 
+void CWebApp::SetRemovalDelay(std::chrono::milliseconds delay) { m_removalDelay = delay; }
+
 namespace {
 
 constexpr const char* kGameExeFile = "vk.exe";

@@ -15,6 +15,7 @@ void ResetAppState() {
     theApp.m_hMutex.reset();
     theApp.SetProcessList(nullptr);
     theApp.SetQuitHook(nullptr);
+    theApp.SetRemovalDelay(CWebApp::kRemovalDelay);
     ResetInstallState();
     // After the layers below, whose reset registers the tests' own context; the log
     // opened there is named after the program either way.
