@@ -129,7 +129,7 @@ void CWebDlg::OnInitDialog() {
     // Keys go to the page from the start, as they would to the only control that takes them.
     gtk_widget_grab_focus(m_pWebCDlg->m_browser.GetWidget());
     gtk_widget_show(m_hWnd);
-    theApp.SetQuitHook([this] { EndDialog(IDCANCEL); });
+    theApp.SetQuitHook([this] { EndDialog(platform::IDCANCEL); });
     g_progressChannel.Open(this);
     theApp.StartRemoteConfigThread();
     // The map request goes out first; then the page's process starts while the worker
@@ -178,13 +178,13 @@ void CWebDlg::ShowWindow(int command) {
 void CWebDlg::Close() {
     LogInfo("Laucher Stop", "CWebDlg::Close");
     SaveResumeStateOnClose();
-    EndDialog(IDOK);
+    EndDialog(platform::IDOK);
 }
 
 void CWebDlg::Cancel() {
     LogInfo("Laucher Stop", "CWebDlg::Cancel");
     SaveResumeStateOnClose();
-    EndDialog(IDCANCEL);
+    EndDialog(platform::IDCANCEL);
 }
 
 void CWebDlg::EndDialog(int result) {
