@@ -10,6 +10,7 @@
 
 #include "app/CWebApp.h"
 #include "app/CWebCDlg.h"
+#include "app/LayerLayout.h"
 #include "app/controls/PngResource.h"
 #include "foundation/Constants.h"
 #include "foundation/Logger.h"
@@ -20,8 +21,6 @@ namespace {
 
 constexpr int kPictureId = 134;
 constexpr int kIconId = 132;
-constexpr int kPictureWidth = 1280;
-constexpr int kPictureHeight = 725;
 // Progress requests performed per turn of the main loop.
 constexpr int kProgressBatch = 32;
 // How long a close waits for the download to leave its transfer; libcurl asks the
@@ -150,8 +149,8 @@ void CWebDlg::OnFirstFrame() {
 void CWebDlg::UpdateLayered() {
     cairo_surface_t* picture = m_imgBackground.get();
     const bool loaded = picture && cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS;
-    const int width = loaded ? cairo_image_surface_get_width(picture) : kPictureWidth;
-    const int height = loaded ? cairo_image_surface_get_height(picture) : kPictureHeight;
+    const int width = loaded ? cairo_image_surface_get_width(picture) : layer_layout::kWidth;
+    const int height = loaded ? cairo_image_surface_get_height(picture) : layer_layout::kHeight;
     gtk_widget_set_size_request(m_hWnd, width, height);
     // Without a compositor alpha does not blend, so the outline must also be the
     // window's bounding shape; it reaches the X server only if set before the first show.

@@ -3,13 +3,15 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "app/LayerLayout.h"
+
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     if (argc < 2) {
         return 2;
     }
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window), 1280, 725);
+    gtk_window_set_default_size(GTK_WINDOW(window), layer_layout::kWidth, layer_layout::kHeight);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     GtkWidget* view = webkit_web_view_new();
     gtk_container_add(GTK_CONTAINER(window), view);
