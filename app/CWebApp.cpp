@@ -21,13 +21,7 @@ CWebApp::CWebApp()
     SetLauncherContext(this);
 }
 
-// Only tests make a second application object; when it goes, the context is the
-// process's own again rather than a dangling one.
-CWebApp::~CWebApp() {
-    if (this != &theApp) {
-        SetLauncherContext(&theApp);
-    }
-}
+CWebApp::~CWebApp() { UnsetLauncherContext(this); }
 
 std::string CWebApp::GetInstallPath() const { return m_strInstallPath; }
 
@@ -50,6 +44,8 @@ bool CWebApp::CheckSingleInstance() {
 }
 
 void CWebApp::SetProcessList(const platform::ProcessList* list) { m_pProcessList = list; }
+
+void CWebApp::SetRemovalDelay(std::chrono::milliseconds delay) { m_removalDelay = delay; }
 
 namespace {
 

@@ -2,6 +2,7 @@
 // check, start-up and exit, the uninstall road, and the page bridge object it owns.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,7 +20,7 @@ class SingleInstanceLock;
 
 class CWebApp : public ILauncherContext, public IMainWindowApp {
 public:
-    // Registers itself as the launcher context.
+    // Registers itself as the launcher context, and withdraws itself when destroyed.
     CWebApp();
     ~CWebApp();
 
@@ -59,6 +60,10 @@ public:
 
     void UnInstall();
     bool DeleteNotNullDir(std::string path);
+    // How long after the uninstall the install folder goes: long enough for the launcher
+    // to have ended. Tests shorten it.
+    static constexpr std::chrono::milliseconds kRemovalDelay{3000};
+    void SetRemovalDelay(std::chrono::milliseconds delay);
 
     // Sets the install folder and the client folder "<install>/client" beneath it.
     void SettleFolders(const std::string& installPath);
@@ -79,6 +84,7 @@ private:
     std::string m_strAppName;
     const platform::ProcessList* m_pProcessList = nullptr;
     std::function<void()> m_quitHook;
+    std::chrono::milliseconds m_removalDelay = kRemovalDelay;
 };
 
 extern CWebApp& theApp;

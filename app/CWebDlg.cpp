@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "app/CWebCDlg.h"
+#include "app/LayerLayout.h"
 #include "app/controls/PngResource.h"
 #include "foundation/Constants.h"
 #include "foundation/Logger.h"
@@ -19,8 +20,6 @@ namespace {
 
 constexpr int kPictureId = 134;
 constexpr int kIconId = 132;
-constexpr int kPictureWidth = 1280;
-constexpr int kPictureHeight = 725;
 // How long one turn of the main loop performs progress requests.
 constexpr gint64 kProgressTurnMicroseconds = 4000;
 // How long a close waits for the download to leave its transfer; libcurl asks the
@@ -129,7 +128,7 @@ void CWebDlg::OnInitDialog() {
     m_pWebCDlg->CreateButtons();
     gtk_widget_show(m_pWebCDlg->GetSafeHwnd());
     gtk_widget_show(m_hWnd);
-    m_app.SetQuitHook([this] { EndDialog(IDCANCEL); });
+    m_app.SetQuitHook([this] { EndDialog(platform::IDCANCEL); });
     g_progressChannel.Open(this);
     m_app.StartRemoteConfigThread();
 }
@@ -158,8 +157,8 @@ void CWebDlg::OnFirstFrame() {
 void CWebDlg::UpdateLayered() {
     cairo_surface_t* picture = m_imgBackground.get();
     const bool loaded = picture && cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS;
-    const int width = loaded ? cairo_image_surface_get_width(picture) : kPictureWidth;
-    const int height = loaded ? cairo_image_surface_get_height(picture) : kPictureHeight;
+    const int width = loaded ? cairo_image_surface_get_width(picture) : layer_layout::kWidth;
+    const int height = loaded ? cairo_image_surface_get_height(picture) : layer_layout::kHeight;
     gtk_widget_set_size_request(m_hWnd, width, height);
     // Without a compositor alpha does not blend, so the outline must also be the
     // window's bounding shape; it reaches the X server only if set before the first show.
@@ -186,13 +185,13 @@ void CWebDlg::ShowWindow(int command) {
 void CWebDlg::Close() {
     LogInfo("Laucher Stop", "CWebDlg::Close");
     SaveResumeStateOnClose();
-    EndDialog(IDOK);
+    EndDialog(platform::IDOK);
 }
 
 void CWebDlg::Cancel() {
     LogInfo("Laucher Stop", "CWebDlg::Cancel");
     SaveResumeStateOnClose();
-    EndDialog(IDCANCEL);
+    EndDialog(platform::IDCANCEL);
 }
 
 void CWebDlg::EndDialog(int result) {

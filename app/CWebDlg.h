@@ -18,15 +18,12 @@
 #include "app/controls/PngImage.h"
 #include "install/ProgressChannel.h"
 #include "install/ProgressSink.h"
+#include "platform/DialogResults.h"
 
 class CWebCDlg;
 typedef struct _GtkWidget GtkWidget;
 typedef struct _GMainLoop GMainLoop;
 typedef struct _cairo_region cairo_region_t;
-
-// What DoModal answers.
-constexpr int IDOK = 1;
-constexpr int IDCANCEL = 2;
 
 class CWebDlg : public ProgressSink,
                 public IProgressWindow,
@@ -78,7 +75,7 @@ private:
     GtkWidget* m_hWnd = nullptr;
     PngImage m_imgBackground;
     GMainLoop* m_pLoop = nullptr;
-    int m_nResult = IDCANCEL;
+    int m_nResult = platform::IDCANCEL;
     // The picture and the icon, decoded on threads of their own while the UI thread
     // builds the window.
     struct ImageDecodes;

@@ -2,8 +2,7 @@
 // start hide, minimize and end the main window through here.
 #pragma once
 
-// ShowWindow's command beside SW_HIDE and SW_SHOW.
-constexpr int SW_MINIMIZE = 6;
+#include "platform/ShowCommands.h"
 
 class IWebPageOwner {
 public:

@@ -75,7 +75,7 @@ void CWebApp::UnInstall() {
     CGameRemoteConfig::GetInstance()->RemoveRegisties();
     LogError("unistall succ", "CWebApp::UnInstall");
     Logger::GetInstance()->Close();
-    platform::ScheduleFolderRemoval(GetInstallPath());
+    platform::ScheduleFolderRemoval(GetInstallPath(), m_removalDelay);
     WebLogger::GetInstance()->Log("game unintall success");
 }
 

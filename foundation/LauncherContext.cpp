@@ -1,5 +1,6 @@
 #include "foundation/LauncherContext.h"
 
+#include <atomic>
 #include <filesystem>
 
 #include "platform/ProgramPath.h"
@@ -19,15 +20,19 @@ private:
 };
 
 // Constant-initialised, so a context registered during static initialisation stays.
-const ILauncherContext* g_pContext = nullptr;
+std::atomic<const ILauncherContext*> g_pContext{nullptr};
 
 }  // namespace
 
 void SetLauncherContext(const ILauncherContext* context) { g_pContext = context; }
 
+void UnsetLauncherContext(const ILauncherContext* context) {
+    g_pContext.compare_exchange_strong(context, nullptr);
+}
+
 const ILauncherContext& GetLauncherContext() {
-    if (g_pContext) {
-        return *g_pContext;
+    if (const ILauncherContext* context = g_pContext) {
+        return *context;
     }
     // Never destroyed: the worker may log until the process is gone.
     static const ProgramOnlyContext& fallback = *new ProgramOnlyContext;

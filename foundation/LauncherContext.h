@@ -17,9 +17,12 @@ protected:
     ~ILauncherContext() = default;
 };
 
-// Registers the context; called once, before any thread starts, by the object that
-// lives until the process is gone.
+// Registers the context, in place of any registered before; called before any thread
+// that reads it starts.
 void SetLauncherContext(const ILauncherContext* context);
+// Withdraws `context` when it is the registered one, so that nothing reads it once its
+// object is gone; another registered context stays.
+void UnsetLauncherContext(const ILauncherContext* context);
 // The registered context; a program that registers none (a test tool) gets its own
 // program name and no folders.
 const ILauncherContext& GetLauncherContext();

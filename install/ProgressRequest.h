@@ -5,8 +5,7 @@
 #include <string>
 #include <variant>
 
-constexpr int SW_HIDE = 0;
-constexpr int SW_SHOW = 5;
+#include "platform/ShowCommands.h"
 
 struct UpdateProgressRequest {
     std::string m_strText1;

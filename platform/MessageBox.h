@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/DialogResults.h"
+
 namespace platform {
 
 // Buttons (low four bits) and icons, as Win32 numbers them.
@@ -17,10 +19,6 @@ constexpr unsigned MB_ICONEXCLAMATION = 0x30;
 constexpr unsigned MB_ICONINFORMATION = 0x40;
 constexpr unsigned MB_TYPEMASK = 0x0F;
 constexpr unsigned MB_ICONMASK = 0xF0;
-
-constexpr int IDOK = 1;
-constexpr int IDYES = 6;
-constexpr int IDNO = 7;
 
 // Shows the box and answers the button chosen; called on the UI thread.
 using MessageBoxHandler =

@@ -20,6 +20,9 @@ LoopbackServer::LoopbackServer(std::unique_ptr<httplib::Server> server, std::str
     // Without it, headers and body leave in two segments and every answer waits ~40 ms
     // for the client's delayed acknowledgement.
     m_server->set_tcp_nodelay(true);
+    // Clients that keep their connection (the report kit) would hold the server's end
+    // for httplib's default 5 s when the server stops.
+    m_server->set_keep_alive_timeout(1);
     m_server->set_socket_options(ListeningSocketOptions);
     // Recorded on arrival: after the answer, two connections' threads could record out of order.
     m_server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {

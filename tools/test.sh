@@ -3,9 +3,18 @@
 # display tests under Xvfb, then the same tests without a display in an address and
 # undefined-behaviour sanitizer build and in a thread sanitizer build, then the fuzz
 # targets for a short bounded time. Each stage prints the time it took.
+#
+# CTest runs each test in a process of its own. Every test program also runs whole, all
+# its tests one after another in one process, so that a test leaving process-wide state
+# behind fails: the window and end-to-end programs in the slow stage, the others in the
+# sanitizer stages. Whole runs leave out the long "Slow" suites, which run test by test in
+# the slow stage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+# Line tables are all that sanitizer reports, backtraces and crash dumps need here; full
+# debug information of optimised code costs a sixth of each build.
+line_tables=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 
 stage_start=$SECONDS
 stage_name=""
@@ -20,8 +29,33 @@ stage() {
 }
 trap 'stage ""' EXIT
 
+# Runs the given test programs whole, side by side, each in its own folder as CTest runs
+# it; prints the output of each program that failed, and fails then.
+run_whole() {
+  local logs failed=0 i
+  local pids=() names=()
+  logs=$(mktemp -d)
+  for program in "$@"; do
+    names+=("${program##*/}")
+    (cd "${program%/*}" && exec timeout --kill-after=10 1800 "$PWD/${program##*/}" --gtest_filter=-*Slow.*) \
+      > "$logs/${program##*/}.log" 2>&1 &
+    pids+=($!)
+  done
+  for i in "${!pids[@]}"; do
+    if wait "${pids[$i]}"; then
+      echo "${names[$i]} passed whole: $(grep -F '[  PASSED  ]' "$logs/${names[$i]}.log" | tail -n 1)"
+    else
+      echo "${names[$i]} FAILED whole:"
+      cat "$logs/${names[$i]}.log"
+      failed=1
+    fi
+  done
+  rm -rf "$logs"
+  return "$failed"
+}
+
 stage "build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKAR_WERROR=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKAR_WERROR=ON "${line_tables[@]}"
 cmake --build build -j "$jobs"
 stage "tests"
 xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" ctest --test-dir build --output-on-failure -j "$jobs" \
@@ -29,7 +63,8 @@ xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" ctest --test-dir build --output
 
 stage "slow tests"
 # The long scenarios (kills and closes of whole launcher runs, one after another) on an X
-# server of their own, with nothing else on its display.
+# server of their own, with nothing else on its display; then the window and end-to-end
+# programs whole there, one after the other, as both drive the one pointer.
 display=99
 while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
   display=$((display + 1))
@@ -43,6 +78,9 @@ done
 slow_result=0
 DISPLAY=":$display" ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 -L slow \
   || slow_result=$?
+for program in build/tests/ui/ui_tests build/tests/e2e/e2e_tests; do
+  DISPLAY=":$display" run_whole "$program" || slow_result=1
+done
 kill "$xvfb_pid"
 wait "$xvfb_pid" || true
 [ "$slow_result" -eq 0 ]
@@ -52,18 +90,18 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELKAR_WERROR=ON -DVELKAR_SA
   -DVELKAR_BUILD_UI=OFF -DVELKAR_BUILD_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 stage "asan tests"
-ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300 -LE 'gui|e2e|slow'
+run_whole build-asan/tests/{platform,foundation,install,app}_tests
 
 stage "tsan build"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKAR_WERROR=ON -DVELKAR_TSAN=ON \
-  -DVELKAR_BUILD_UI=OFF -DVELKAR_BUILD_BENCH=OFF
+  -DVELKAR_BUILD_UI=OFF -DVELKAR_BUILD_BENCH=OFF "${line_tables[@]}"
 cmake --build build-tsan -j "$jobs"
 stage "tsan tests"
 # Any race found fails its test; the suppressions name third-party code only.
 # Threads started after a fork (a test child process runs launcher code) are the
 # sanitizer's limit, not a fault of ours: die_after_fork=0.
 TSAN_OPTIONS="second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/tests/tsan.supp" \
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 300 -LE 'gui|e2e|slow'
+  run_whole build-tsan/tests/{platform,foundation,install,app}_tests
 
 if [ -x tools/fuzz.sh ]; then
   stage "fuzz"

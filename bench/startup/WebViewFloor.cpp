@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+#include "app/LayerLayout.h"
+
 namespace {
 
 struct Floor {
@@ -31,7 +33,7 @@ int main(int argc, char** argv) {
     }
     const bool pageFirst = std::strcmp(argv[2], "page-first") == 0;
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window), 1280, 725);
+    gtk_window_set_default_size(GTK_WINDOW(window), layer_layout::kWidth, layer_layout::kHeight);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     GtkWidget* view = webkit_web_view_new();
     gtk_container_add(GTK_CONTAINER(window), view);

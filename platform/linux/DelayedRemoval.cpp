@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <spawn.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fmt/format.h>
 
 #include "platform/linux/DetachedSpawn.h"
 
@@ -11,7 +13,7 @@ extern char** environ;
 
 namespace platform {
 
-pid_t ScheduleFolderRemoval(const std::string& folder) {
+pid_t ScheduleFolderRemoval(const std::string& folder, std::chrono::milliseconds delay) {
     // An empty path would turn into the current folder below.
     if (folder.empty()) {
         return -1;
@@ -42,9 +44,11 @@ pid_t ScheduleFolderRemoval(const std::string& folder) {
 
     char shell[] = "/bin/sh";
     char option[] = "-c";
-    char script[] = "sleep 3; rm -rf -- \"$1\"";
+    char script[] = "sleep \"$1\"; rm -rf -- \"$2\"";
     char name[] = "sh";
-    char* argv[] = {shell, option, script, name, argument.data(), nullptr};
+    const auto ms = std::max(delay, std::chrono::milliseconds(0)).count();
+    std::string seconds = fmt::format("{}.{:03}", ms / 1000, ms % 1000);
+    char* argv[] = {shell, option, script, name, seconds.data(), argument.data(), nullptr};
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, shell, &actions, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);

@@ -7,11 +7,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "app/AfxMessageBox.h"
 #include "app/CWebApp.h"
+#include "foundation/LauncherContext.h"
+#include "foundation/Logger.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessList.h"
 #include "platform/SingleInstanceLock.h"
@@ -90,6 +93,26 @@ private:
 };
 
 }  // namespace
+
+// An application object that is gone is no longer read as the launcher context, and one
+// that is not the registered context withdraws nothing.
+TEST(CWebAppContext, ADestroyedApplicationObjectIsNoLongerTheContext) {
+    auto app = std::make_unique<CWebApp>();
+    auto other = std::make_unique<CWebApp>();
+    const ILauncherContext* const appContext = app.get();
+    const ILauncherContext* const otherContext = other.get();
+    EXPECT_EQ(&GetLauncherContext(), otherContext);
+    app.reset();
+    EXPECT_EQ(&GetLauncherContext(), otherContext);
+    other.reset();
+    const ILauncherContext& now = GetLauncherContext();
+    ASSERT_NE(&now, appContext);
+    ASSERT_NE(&now, otherContext);
+    EXPECT_STREQ(now.GetAppName(), "app_tests");
+    Logger::GetInstance()->Reopen();
+    LogInfo("after", "F::G");
+    EXPECT_NE(CloseAndReadLog().find("] after\n"), std::string::npos);
+}
 
 TEST(CWebAppSingleInstance, AloneTheLauncherTakesTheLock) {
     CWebApp app;

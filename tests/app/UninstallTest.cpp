@@ -34,6 +34,8 @@ const std::string kUninstallKey =
 const std::string kConfirm = "确定要卸载吗?";
 const std::string kRefusal = "游戏正在运行,请关闭游戏后重试";
 const std::string kFailure = "卸载失败,请关闭游戏后重试.";
+// Shorter than the launcher's, and still long enough to see the folder outlive the call.
+constexpr std::chrono::milliseconds kRemovalDelay{1500};
 
 class NoGame : public ProcessList {
     bool Snapshot(std::vector<ProcessEntry>* processes) const override {
@@ -103,6 +105,8 @@ protected:
                       static_cast<DWORD>(path.size() + 1));
 
         theApp.SettleFolders(m_install.string());
+        // Only the test that watches the folder outlive the call waits for the removal.
+        theApp.SetRemovalDelay(std::chrono::milliseconds(0));
         // Tests running beside this one may start games of their own.
         theApp.SetProcessList(&m_noGame);
         SetServerHostForTests(m_server.Start());
@@ -164,6 +168,7 @@ protected:
 }  // namespace
 
 TEST_F(Uninstall, ConfirmedRemovesEverythingAndReportsInOrder) {
+    theApp.SetRemovalDelay(kRemovalDelay);
     const auto started = std::chrono::steady_clock::now();
     theApp.UnInstall();
 
@@ -172,10 +177,10 @@ TEST_F(Uninstall, ConfirmedRemovesEverythingAndReportsInOrder) {
     EXPECT_FALSE(fs::exists(m_startMenu));
     EXPECT_FALSE(fs::exists(m_desktop / "Velkar.desktop"));
     EXPECT_FALSE(KeyExists());
-    // The install folder, the launcher's own file in it, goes a few seconds later.
+    // The install folder, the launcher's own file in it, goes after the delay.
     EXPECT_TRUE(fs::exists(m_install / "Velkar.exe"));
     EXPECT_TRUE(GoneWithin(m_install, std::chrono::seconds(30)));
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, kRemovalDelay);
     ExpectUserFilesKept();
 
     const std::vector<std::string> requests = RequestsBeforeReportMark(m_server);

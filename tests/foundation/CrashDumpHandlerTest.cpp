@@ -19,10 +19,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/CWebApp.h"
 #include "foundation/CrashDumpHandler.h"
 #include "support/MinidumpReader.h"
 #include "support/TempDir.h"
+#include "support/TestLauncherContext.h"
 
 namespace md = platform::minidump;
 namespace fs = std::filesystem;
@@ -316,9 +316,9 @@ TEST(CrashDumpHandler, InstallsOnceAndUninstallPutsThePreviousActionsBack) {
     ::sigaltstack(nullptr, &stackBefore);
 
     TempDir first;
-    theApp.SettleFolders(first.Path());
+    TestLauncherContext::Get().SettleFolders(first.Path());
     InstallCrashDumpHandler();
-    EXPECT_EQ(g_strDumpPrefix, first.Path() + "/" + theApp.GetAppName());
+    EXPECT_EQ(g_strDumpPrefix, first.Path() + "/" + TestLauncherContext::Get().GetAppName());
     const CrashSignalActions* saved = g_pfnPrevExceptionFilter;
     ASSERT_NE(saved, nullptr);
     EXPECT_EQ(saved->actions[1].sa_sigaction, +previous);
@@ -334,9 +334,9 @@ TEST(CrashDumpHandler, InstallsOnceAndUninstallPutsThePreviousActionsBack) {
     EXPECT_GE(stack.ss_size, 64u * 1024);
 
     TempDir second;
-    theApp.SettleFolders(second.Path());
+    TestLauncherContext::Get().SettleFolders(second.Path());
     InstallCrashDumpHandler();
-    EXPECT_EQ(g_strDumpPrefix, second.Path() + "/" + theApp.GetAppName());
+    EXPECT_EQ(g_strDumpPrefix, second.Path() + "/" + TestLauncherContext::Get().GetAppName());
     EXPECT_EQ(g_pfnPrevExceptionFilter, saved);
     EXPECT_EQ(saved->actions[1].sa_sigaction, +previous);
 

@@ -12,13 +12,16 @@
 #include <thread>
 #include <vector>
 
-#include "app/CWebApp.h"
+#include "foundation/LauncherContext.h"
 #include "foundation/Logger.h"
 #include "support/LogFile.h"
+#include "testkit/FileBytes.h"
 
 namespace {
 
-std::string LogPath() { return Logger::LogFolder() + "/" + theApp.GetAppName() + ".log"; }
+namespace fs = std::filesystem;
+
+std::string LogPath() { return Logger::LogFolder() + "/" + GetLauncherContext().GetAppName() + ".log"; }
 
 const std::string kStamp = R"(\[[A-Z][a-z]{2} [ 123]\d \d{4} \d{2}:\d{2}:\d{2}\])";
 
@@ -89,12 +92,22 @@ TEST(Logger, LinesAfterCloseAreSkipped) {
     EXPECT_EQ(log.find("after"), std::string::npos);
 }
 
+// The log reopened in a folder that cannot be made: its lines go nowhere, neither to the
+// log it had open before nor to any other file of the account.
 TEST(Logger, UnwritableFolderSkipsEveryLine) {
+    const std::string accountLog = LogPath();
+    LogInfo("before", "F::G");
     ::setenv("XDG_STATE_HOME", "/dev/null/state", 1);
+    Logger::GetInstance()->Reopen();
     LogInfo("nowhere", "F::G");
     LogError("nowhere", "F::G");
     Logger::GetInstance()->Close();
-    SUCCEED();
+    EXPECT_NE(ReadFileBytes(accountLog).find("] before\n"), std::string::npos);
+    for (const auto& entry : fs::recursive_directory_iterator(std::getenv("HOME"))) {
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(ReadFileBytes(entry.path()).find("nowhere"), std::string::npos) << entry.path();
+        }
+    }
 }
 
 TEST(Logger, EachRunStartsWithAnEmptyFile) {

@@ -9,7 +9,6 @@
 
 #include <fmt/format.h>
 
-#include "app/CWebApp.h"
 #include "foundation/Logger.h"
 #include "foundation/SystemFacilities.h"
 #include "foundation/SystemInfo.h"

@@ -14,8 +14,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/CWebApp.h"
 #include "foundation/CrashDumpHandler.h"
+#include "foundation/LauncherContext.h"
+#include "support/TestLauncherContext.h"
 
 namespace {
 
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <install folder> <how>\n", argv[0]);
         return 2;
     }
-    theApp.SettleFolders(argv[1]);
+    TestLauncherContext::Get().SettleFolders(argv[1]);
+    SetLauncherContext(&TestLauncherContext::Get());
     InstallCrashDumpHandler();
     const std::string how = argv[2];
     if (how == "segv-main") {

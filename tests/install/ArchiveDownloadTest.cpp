@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "DownloadFixture.h"
-#include "app/CWebApp.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
 #include "install/ResumeState.h"
@@ -15,6 +14,7 @@
 #include "support/DownloadRun.h"
 #include "support/LogFile.h"
 #include "support/ReportCalls.h"
+#include "support/TestLauncherContext.h"
 #include "support/TestZip.h"
 #include "testkit/FileBytes.h"
 
@@ -188,7 +188,7 @@ TEST_F(ArchiveDownload, StepFailuresBeforeTheTransferLogTheirError) {
          }, true, "[ClientDownloadUrl is NotFound!]", true},
         {"no version", [] { g_mapRemoteConfig.erase("ClientVersion"); }, true, "[ClientVersion is NotFound!]",
          true},
-        {"no install folder", [this] { theApp.SettleFolders(m_root.Path() + "/missing"); }, true,
+        {"no install folder", [this] { TestLauncherContext::Get().SettleFolders(m_root.Path() + "/missing"); }, true,
          "[install_dir is NULL!]", false},
     };
     for (const Case& c : cases) {
@@ -199,7 +199,7 @@ TEST_F(ArchiveDownload, StepFailuresBeforeTheTransferLogTheirError) {
         EXPECT_EQ(fs::exists(Archive()), c.archiveLeftBehind) << c.what;
         EXPECT_TRUE(m_server.ArchiveRequests().empty()) << c.what;
         g_mapRemoteConfig = saved;
-        theApp.SettleFolders(m_install);
+        TestLauncherContext::Get().SettleFolders(m_install);
         fs::remove(Archive());
     }
     std::vector<std::string> errors;

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <filesystem>
 
-#include "app/CWebApp.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
 #include "install/ResumeState.h"
@@ -13,6 +12,7 @@
 #include "support/LogFile.h"
 #include "support/SameBytes.h"
 #include "support/TempDir.h"
+#include "support/TestLauncherContext.h"
 #include "testkit/FileBytes.h"
 
 namespace {
@@ -24,7 +24,7 @@ const std::string kEtag = "\"v1\"";
 class ArchiveTransferTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        theApp.SettleFolders(m_install.Path());
+        TestLauncherContext::Get().SettleFolders(m_install.Path());
         m_archive = MakeArchiveBytes(kSize, 1);
         m_server.SetArchive(m_archive, kEtag);
     }
@@ -197,7 +197,7 @@ TEST_F(ArchiveTransferTest, ArchiveChangedOnTheServerIsDownloadedAnew) {
     const std::string changed = MakeArchiveBytes(kSize + 4096, 2);
     for (const bool serverHonoursIfRange : {true, false}) {
         TempDir install;
-        theApp.SettleFolders(install.Path());
+        TestLauncherContext::Get().SettleFolders(install.Path());
         ArchiveServer server;
         server.SetArchive(m_archive, kEtag);
         const std::string url = server.Start() + "/vk.zip";

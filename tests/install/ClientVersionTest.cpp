@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/CWebApp.h"
 #include "foundation/Logger.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
@@ -18,6 +17,7 @@
 #include "platform/FileDescriptor.h"
 #include "support/LogFile.h"
 #include "support/TempDir.h"
+#include "support/TestLauncherContext.h"
 
 namespace {
 
@@ -125,9 +125,9 @@ TEST(ClientVersion, CheckComparesTheVersionFileWithTheMinimum) {
         {"not numeric minimum", "-1.0.0.0", "abc", true, 0, "-1.0.0.0"},
     };
     TempDir install;
-    theApp.SettleFolders(install.Path());
-    std::filesystem::create_directories(theApp.GetClientPath());
-    const std::string path = theApp.GetClientPath() + "/game_client_version.txt";
+    TestLauncherContext::Get().SettleFolders(install.Path());
+    std::filesystem::create_directories(TestLauncherContext::Get().GetClientPath());
+    const std::string path = TestLauncherContext::Get().GetClientPath() + "/game_client_version.txt";
     for (const Case& c : cases) {
         std::filesystem::remove(path);
         if (c.file) {
@@ -148,11 +148,11 @@ TEST(ClientVersion, CheckComparesTheVersionFileWithTheMinimum) {
 
 TEST(ClientVersion, CheckLogsThePathAndBothVersions) {
     TempDir install;
-    theApp.SettleFolders(install.Path());
+    TestLauncherContext::Get().SettleFolders(install.Path());
     g_mapRemoteConfig["ClientMiniUpdateVersion"] = "2.0";
     EXPECT_TRUE(RunVersionCheck());
-    std::filesystem::create_directories(theApp.GetClientPath());
-    std::ofstream(theApp.GetClientPath() + "/game_client_version.txt") << "1.5";
+    std::filesystem::create_directories(TestLauncherContext::Get().GetClientPath());
+    std::ofstream(TestLauncherContext::Get().GetClientPath() + "/game_client_version.txt") << "1.5";
     EXPECT_TRUE(RunVersionCheck());
 
     const std::string log = CloseAndReadLog();
@@ -179,9 +179,9 @@ TEST(ClientVersion, OnlyARegularFileHoldsAnInstalledVersion) {
         {"link to a version file", FILE_LINK, 0, "9.9.9.9"},
     };
     TempDir install;
-    theApp.SettleFolders(install.Path());
-    std::filesystem::create_directories(theApp.GetClientPath());
-    const std::string path = theApp.GetClientPath() + "/game_client_version.txt";
+    TestLauncherContext::Get().SettleFolders(install.Path());
+    std::filesystem::create_directories(TestLauncherContext::Get().GetClientPath());
+    const std::string path = TestLauncherContext::Get().GetClientPath() + "/game_client_version.txt";
     const std::string elsewhere = install.Path() + "/elsewhere";
     for (const Case& c : cases) {
         std::filesystem::remove_all(path);

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "DownloadFixture.h"
-#include "app/CWebApp.h"
 #include "install/ArchiveFile.h"
 #include "install/ArchiveWriter.h"
 #include "install/CGameRemoteConfig.h"

@@ -138,23 +138,16 @@ INSTANTIATE_TEST_SUITE_P(Entries, DamagedEntry, testing::ValuesIn(DamageCases())
 // An entry whose size and compressed size fill the buffer exactly, one a byte larger,
 // and incompressible data whose compressed form is larger than itself.
 TEST_F(EntryDecoding, EntriesAtAndAboveTheBoundArriveWhole) {
-    std::size_t atBound = kBound - kBound / 16;
-    for (int attempt = 0; attempt < 12; ++attempt) {
-        WriteTestZip(m_archive, {{"at.bin", SampleData(atBound, 4)}});
-        const std::uint64_t filled = atBound + CompressedSize("at.bin");
-        if (filled == kBound) {
-            break;
-        }
-        atBound = atBound + kBound - filled;
-    }
-    ASSERT_EQ(atBound + CompressedSize("at.bin"), kBound);
-
+    // The size whose entry, as the test zips compress it, fills the buffer with its
+    // compressed bytes; the check below tells when another zlib compresses it otherwise.
+    const std::size_t atBound = 7737101;
     const std::vector<ZipEntry> entries = {{"at.bin", SampleData(atBound, 4)},
                                                {"above.bin", SampleData(atBound + 1, 4)},
                                                {"noise.bin", RandomBytes(kBound / 2 - 4096, 5)},
                                                {"big-noise.bin", RandomBytes(kBound + 1, 6)},
                                                {"stored.bin", RandomBytes(kBound + 1, 7), true}};
     WriteTestZip(m_archive, entries);
+    ASSERT_EQ(atBound + CompressedSize("at.bin"), kBound);
     ASSERT_GT(CompressedSize("noise.bin"), kBound / 2 - 4096);
     ASSERT_EQ(Extract(), 1);
     for (const ZipEntry& entry : entries) {

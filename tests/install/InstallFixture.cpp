@@ -1,9 +1,9 @@
 #include "InstallFixture.h"
+#include "support/TestLauncherContext.h"
 
 #include <algorithm>
 #include <filesystem>
 
-#include "app/CWebApp.h"
 
 InstallFixture::InstallFixture()
     : m_install(m_root.Path() + "/install"),
@@ -11,7 +11,7 @@ InstallFixture::InstallFixture()
       m_outside(m_root.Path() + "/outside") {
     std::filesystem::create_directories(m_client);
     std::filesystem::create_directories(m_outside);
-    theApp.SettleFolders(m_install);
+    TestLauncherContext::Get().SettleFolders(m_install);
 }
 
 std::vector<std::string> InstallFixture::ListTree(const std::string& folder) {

@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/CWebApp.h"
 #include "install/DownloadStop.h"
 #include "install/InstallState.h"
 #include "install/RemoteConfig.h"
@@ -24,6 +23,7 @@
 #include "support/SameBytes.h"
 #include "support/TempDir.h"
 #include "support/TestCertificates.h"
+#include "support/TestLauncherContext.h"
 #include "testkit/FileBytes.h"
 #include "testkit/LoopbackServer.h"
 
@@ -40,7 +40,7 @@ int PortOf(const std::string& baseUrl) { return std::stoi(baseUrl.substr(baseUrl
 // launcher's other threads share.
 TEST(DownloadRequest, ItsSocketIsCloseOnExecAndItLeavesSignalsAlone) {
     TempDir install;
-    theApp.SettleFolders(install.Path());
+    TestLauncherContext::Get().SettleFolders(install.Path());
     ArchiveServer server;
     server.SetArchive(MakeArchiveBytes(1 << 20, 5), "\"v1\"");
     server.SetStallAfter(1 << 19);
@@ -79,7 +79,7 @@ namespace {
 class LauncherRequestsOverHttps : public ::testing::Test {
 protected:
     void SetUp() override {
-        theApp.SettleFolders(m_install.Path());
+        TestLauncherContext::Get().SettleFolders(m_install.Path());
         m_archive = MakeArchiveBytes(256 * 1024, 6);
         m_server.Server().Get("/vk.zip", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(m_archive, "application/zip");

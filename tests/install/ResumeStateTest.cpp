@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/CWebApp.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/ResumeState.h"
 #include "support/DownloadRun.h"
 #include "support/TempDir.h"
+#include "support/TestLauncherContext.h"
 #include "testkit/FileBytes.h"
 
 namespace {
@@ -19,7 +19,7 @@ std::string Find(const std::string& content, const std::string& key) {
 
 class ResumeStateFile : public ::testing::Test {
 protected:
-    void SetUp() override { theApp.SettleFolders(m_install.Path()); }
+    void SetUp() override { TestLauncherContext::Get().SettleFolders(m_install.Path()); }
     std::string StatePath() const { return m_install.Path() + "/tempdownload.dat"; }
 
     // A run whose download settled these counters and this identity; the file it wrote

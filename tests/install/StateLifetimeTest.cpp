@@ -6,9 +6,9 @@
 #include <string>
 #include <thread>
 
-#include "app/CWebApp.h"
 #include "foundation/Constants.h"
 #include "install/InstallState.h"
+#include "support/TestLauncherContext.h"
 
 // The worker is never awaited: when the launcher ends during a download, its callbacks
 // still write the progress text and read the configuration, the constants and the
@@ -20,7 +20,7 @@ TEST(StateLifetime, WorkerStateOutlivesTheExitOfTheProcess) {
             // A child that hangs in its exit fails by the alarm instead of hanging the test.
             ::alarm(20);
             g_mapRemoteConfig["ClientDownloadUrl"] = std::string(200, 'u');
-            theApp.SettleFolders(std::string(200, 'i'));
+            TestLauncherContext::Get().SettleFolders(std::string(200, 'i'));
             std::atomic<bool> running = false;
             std::thread([&running] {
                 for (int i = 0;; ++i) {
@@ -28,7 +28,7 @@ TEST(StateLifetime, WorkerStateOutlivesTheExitOfTheProcess) {
                     g_szUnzipProgress = g_szDownloadProgress;
                     const auto found = g_mapRemoteConfig.find("ClientDownloadUrl");
                     g_strDownloadValidator = found->second + g_strDitchName + g_strConfigUrl +
-                                             theApp.GetInstallPath();
+                                             TestLauncherContext::Get().GetInstallPath();
                     running = true;
                 }
             }).detach();

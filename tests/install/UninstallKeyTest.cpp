@@ -4,10 +4,10 @@
 
 #include "InstallFixture.h"
 #include "support/LogFile.h"
-#include "app/CWebApp.h"
 #include "install/CGameRemoteConfig.h"
 #include "platform/Registry.h"
 #include "platform/RegistryKeyHandle.h"
+#include "support/TestLauncherContext.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ protected:
 
 TEST_F(UninstallKey, FiveValuesHoldExactlyTheirTexts) {
     const std::string install = m_root.Path() + "/Program Files/vk pelisand";
-    theApp.SettleFolders(install);
+    TestLauncherContext::Get().SettleFolders(install);
     m_service.SetRegisties();
 
     const std::string copy = install + "/Velkar.exe";

@@ -12,7 +12,6 @@
 #include <variant>
 #include <vector>
 
-#include "app/CWebApp.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
 #include "platform/SpecialFolders.h"
@@ -23,6 +22,7 @@
 #include "support/RecordingWindow.h"
 #include "support/ReportCalls.h"
 #include "support/TempDir.h"
+#include "support/TestLauncherContext.h"
 #include "support/TestZip.h"
 #include "support/ReportMark.h"
 #include "testkit/FileBytes.h"
@@ -88,8 +88,8 @@ protected:
             });
         SetServerHostForTests(m_server.Start());
         m_server.SetArchive(ZipBytes(kGame), "\"v1001\"");
-        theApp.SettleFolders(m_root.Path() + "/vk-pelisand");
-        fs::create_directories(theApp.GetClientPath());
+        TestLauncherContext::Get().SettleFolders(m_root.Path() + "/vk-pelisand");
+        fs::create_directories(TestLauncherContext::Get().GetClientPath());
     }
     ~UpdateWorkerRoad() override { SetServerHostForTests(""); }
 
@@ -111,9 +111,9 @@ protected:
         return Shapes(m_window.Performed());
     }
 
-    static std::string VersionPath() { return theApp.GetClientPath() + "/game_client_version.txt"; }
-    static std::string ArchivePath() { return theApp.GetInstallPath() + "/vk.zip"; }
-    static std::string LauncherCopy() { return theApp.GetInstallPath() + "/Velkar.exe"; }
+    static std::string VersionPath() { return TestLauncherContext::Get().GetClientPath() + "/game_client_version.txt"; }
+    static std::string ArchivePath() { return TestLauncherContext::Get().GetInstallPath() + "/vk.zip"; }
+    static std::string LauncherCopy() { return TestLauncherContext::Get().GetInstallPath() + "/Velkar.exe"; }
 
     TempDir m_root;
     // Before the server: its request threads read them until it stops.
@@ -135,8 +135,8 @@ TEST_F(UpdateWorkerRoad, FirstInstallDownloadsExtractsAndRegisters) {
 
     EXPECT_EQ(CGameRemoteConfig::GetInstance()->IsNoLocalVersion(), 1);
     EXPECT_EQ(ReadFileBytes(VersionPath()), "1.0.0.2");
-    EXPECT_EQ(ReadFileBytes(theApp.GetClientPath() + "/readme.txt"), "Velkar");
-    EXPECT_TRUE(fs::is_regular_file(theApp.GetClientPath() + "/vk/vk.exe"));
+    EXPECT_EQ(ReadFileBytes(TestLauncherContext::Get().GetClientPath() + "/readme.txt"), "Velkar");
+    EXPECT_TRUE(fs::is_regular_file(TestLauncherContext::Get().GetClientPath() + "/vk/vk.exe"));
     EXPECT_FALSE(fs::exists(ArchivePath()));
     EXPECT_TRUE(fs::is_regular_file(LauncherCopy()));
     ASSERT_EQ(m_server.ArchiveRequests().size(), 1u);
@@ -154,7 +154,7 @@ TEST_F(UpdateWorkerRoad, CurrentInstallationOnlyRegistersAndCompletes) {
     EXPECT_EQ(CGameRemoteConfig::GetInstance()->IsNoLocalVersion(), 0);
     EXPECT_TRUE(fs::is_regular_file(LauncherCopy()));
     EXPECT_TRUE(fs::is_regular_file(platform::GetDesktopFolder() + "/Velkar.desktop"));
-    EXPECT_TRUE(fs::is_regular_file(theApp.GetInstallPath() + "/Velkar-卸载.desktop"));
+    EXPECT_TRUE(fs::is_regular_file(TestLauncherContext::Get().GetInstallPath() + "/Velkar-卸载.desktop"));
     const std::string log = CloseAndReadLog();
     const std::vector<std::string> lines = {
         "] work_path:" + fs::read_symlink("/proc/self/exe").string() + "\n",
@@ -220,7 +220,7 @@ TEST_F(UpdateWorkerRoad, InterruptedDownloadResumesInTheNextRun) {
     ASSERT_EQ(m_server.ArchiveRequests().size(), 2u);
     EXPECT_NE(m_server.ArchiveRequests()[1].range, "");
     EXPECT_NE(m_server.ArchiveRequests()[1].range, "bytes=0-");
-    EXPECT_EQ(ReadFileBytes(theApp.GetClientPath() + "/vk/vk.exe"), kGame[1].data);
+    EXPECT_EQ(ReadFileBytes(TestLauncherContext::Get().GetClientPath() + "/vk/vk.exe"), kGame[1].data);
 }
 
 TEST_F(UpdateWorkerRoad, NullMainWindowEndsAtOnce) {
@@ -231,21 +231,4 @@ TEST_F(UpdateWorkerRoad, NullMainWindowEndsAtOnce) {
     const std::string log = CloseAndReadLog();
     EXPECT_NE(log.find("[ERROR][CGameRemoteConfig::InitRemoteConfig::"), std::string::npos);
     EXPECT_NE(log.find("][lpParameter is NULL!]\n"), std::string::npos);
-}
-
-TEST_F(UpdateWorkerRoad, StartRemoteConfigThreadRunsTheWorkerForTheMainWindow) {
-    ServeConfig("ClientMiniUpdateVersion=0\n");
-    // Never dereferenced: the worker reports only through the sink's static operations.
-    theApp.m_pMainWnd = reinterpret_cast<CWebDlg*>(m_window.Dialog());
-    theApp.StartRemoteConfigThread();
-    // The ready mark is the worker's last call on this road; the calls of a report
-    // arrive one by one, so a count of shapes could end half way through one.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::vector<ProgressRequest> performed;
-    while (std::chrono::steady_clock::now() < deadline &&
-           ((performed = m_window.Performed()).empty() ||
-            !std::holds_alternative<SetReadyRequest>(performed.back()))) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(Shapes(performed), (std::vector<std::string>{"page", "complete"}));
 }

@@ -15,6 +15,7 @@
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -31,8 +32,8 @@ bool GoneWithin(const fs::path& path, std::chrono::seconds limit) {
 
 }  // namespace
 
-// The folder outlives the process that asked for its removal by a few seconds; then it
-// goes whole, whatever characters its name holds, and nothing beside it goes.
+// The folder outlives the process that asked for its removal by the delay; then it goes
+// whole, whatever characters its name holds, and nothing beside it goes.
 TEST(DelayedRemoval, RemovesTheFolderAfterTheCallerEnded) {
     TempDir root;
     const fs::path folder =
@@ -45,12 +46,12 @@ TEST(DelayedRemoval, RemovesTheFolderAfterTheCallerEnded) {
 
     const auto started = std::chrono::steady_clock::now();
     const auto schedule = [&] {
-        return platform::ScheduleFolderRemoval(folder.string()) > 0 ? 0 : 1;
+        return platform::ScheduleFolderRemoval(folder.string(), 1500ms) > 0 ? 0 : 1;
     };
     ASSERT_EQ(RunInChild(schedule), 0);
     EXPECT_TRUE(fs::exists(folder / "Velkar.exe"));
     EXPECT_TRUE(GoneWithin(folder, std::chrono::seconds(30)));
-    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 1500ms);
     EXPECT_TRUE(fs::exists(sibling));
     EXPECT_FALSE(fs::exists("/pwned"));
     EXPECT_FALSE(fs::exists(fs::path(root.Path()) / "pwned"));
@@ -60,7 +61,7 @@ TEST(DelayedRemoval, AnEmptyPathRemovesNothing) {
     TempDir root;
     const fs::path previous = fs::current_path();
     fs::current_path(root.Path());
-    EXPECT_EQ(platform::ScheduleFolderRemoval(""), -1);
+    EXPECT_EQ(platform::ScheduleFolderRemoval("", 0ms), -1);
     fs::current_path(previous);
     EXPECT_TRUE(fs::exists(root.Path()));
 }
@@ -70,7 +71,7 @@ TEST(DelayedRemoval, RelativeFoldersMeanTheCurrentFolder) {
     fs::create_directories(fs::path(root.Path()) / "vk-pelisand" / "client");
     const fs::path previous = fs::current_path();
     fs::current_path(root.Path());
-    const pid_t pid = platform::ScheduleFolderRemoval("vk-pelisand");
+    const pid_t pid = platform::ScheduleFolderRemoval("vk-pelisand", 0ms);
     fs::current_path(previous);
     ASSERT_GT(pid, 0);
     int status = 0;
@@ -86,7 +87,8 @@ TEST(DelayedRemoval, TheShellHoldsNothingOfTheCaller) {
     // Opened without close-on-exec, as a library might.
     const int held = ::open((folder / "Velkar.exe").c_str(), O_RDONLY);
     ASSERT_GE(held, 0);
-    const pid_t pid = platform::ScheduleFolderRemoval(folder.string());
+    // Long enough to look at the shell while it sleeps.
+    const pid_t pid = platform::ScheduleFolderRemoval(folder.string(), 1000ms);
     ::close(held);
     ASSERT_GT(pid, 0);
     // Once the shell has started its sleep, its own start-up (the loader's files) is over.

@@ -37,9 +37,6 @@ struct ArchiveServer::Body {
 std::string MakeArchiveBytes(std::size_t size, unsigned seed) { return RandomBytes(seed).Next(size); }
 
 ArchiveServer::ArchiveServer() {
-    // Clients that keep their connection (the report kit) would hold the server's end
-    // for httplib's default 5 s when the test ends.
-    m_loopback.Server().set_keep_alive_timeout(1);
     m_loopback.Server().Get("/vk.zip", [this](const httplib::Request& request, httplib::Response& response) {
         Serve(request, response);
     });

@@ -1,8 +1,8 @@
+#include "foundation/LauncherContext.h"
 #include "support/DownloadRun.h"
 
 #include <mutex>
 
-#include "app/CWebApp.h"
 #include "install/ArchiveFile.h"
 #include "install/DownloadStop.h"
 #include "install/InstallState.h"
@@ -22,7 +22,7 @@ void BeginLauncherRun() {
 DownloadRunResult TransferArchive(const std::string& url, long stallSeconds) {
     DownloadRunResult run;
     ArchiveFile archive;
-    if (!archive.Open(theApp.GetInstallPath() + "/vk.zip")) {
+    if (!archive.Open(GetLauncherContext().GetInstallPath() + "/vk.zip")) {
         run.result = CURLE_WRITE_ERROR;
         return run;
     }

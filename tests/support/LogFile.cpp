@@ -1,6 +1,6 @@
+#include "foundation/LauncherContext.h"
 #include "support/LogFile.h"
 
-#include "app/CWebApp.h"
 #include "foundation/Logger.h"
 #include "testkit/FileBytes.h"
 
@@ -10,5 +10,5 @@ std::string CloseAndReadLog() {
 }
 
 std::string ReadLogFile() {
-    return ReadFileBytes(Logger::LogFolder() + "/" + theApp.GetAppName() + ".log");
+    return ReadFileBytes(Logger::LogFolder() + "/" + GetLauncherContext().GetAppName() + ".log");
 }

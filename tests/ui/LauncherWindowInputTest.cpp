@@ -122,7 +122,7 @@ TEST_F(LauncherWindowInput, PictureShapeAndPageOnScreenThenTheCloseButtonEndsThe
         PressButton(false);
     }
     EXPECT_TRUE(shot);
-    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(result, platform::IDOK);
     const std::string log = CloseAndReadLog();
     EXPECT_NE(log.find("[CWebDlg::Close::"), std::string::npos);
     EXPECT_NE(log.find("] wnd destory\n"), std::string::npos);
@@ -147,7 +147,7 @@ TEST_F(LauncherWindowInput, PageCallsReachTheLayerAndTheLoginStartsTheSignedGame
       window.external.JavascriptToCsharp("LoginResult", "true|token 1;x");)");
     TrustWhenTheRunStarts(key.PublicKeyPem());
     const int result = RunWindow([] { return false; });
-    EXPECT_EQ(result, IDCANCEL) << "the game start ends the run";
+    EXPECT_EQ(result, platform::IDCANCEL) << "the game start ends the run";
     EXPECT_TRUE(dialog.m_pWebCDlg->m_session.m_bLoginOk);
     ASSERT_TRUE(game.WaitForStart());
     EXPECT_EQ(game.Arguments(),
@@ -227,7 +227,7 @@ TEST_F(LauncherWindowInput, AnEmbeddedFrameOfAnotherSiteCannotLogInWhileTheTopPa
       top.postMessage("frame-done", "*");)");
     TrustWhenTheRunStarts(key.PublicKeyPem());
     const int result = RunWindow([] { return false; });
-    EXPECT_EQ(result, IDCANCEL) << "the top page's login starts the game";
+    EXPECT_EQ(result, platform::IDCANCEL) << "the top page's login starts the game";
     ASSERT_TRUE(game.WaitForStart());
     EXPECT_EQ(game.Arguments(),
               (std::vector<std::string>{"--parameters=from-top", "--plat_extra=zone:3"}));
@@ -263,7 +263,7 @@ TEST_F(LauncherWindowInput, AnUnsignedGameLeavesTheWindowOpenUntilItIsClosed) {
         theApp.Quit();
         return true;
     });
-    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(result, platform::IDCANCEL);
     EXPECT_FALSE(std::filesystem::exists(theApp.GetClientPath() + "/vk/cwd"));
     const std::string log = CloseAndReadLog();
     EXPECT_NE(log.find("] LaunchGame Faild\n"), std::string::npos);
@@ -334,5 +334,5 @@ TEST_F(LauncherWindowInput, ThePictureDragsTheWindowItsCornersLetThePointerThrou
         return true;
     });
     EXPECT_EQ(next, steps.size());
-    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(result, platform::IDCANCEL);
 }

@@ -109,7 +109,7 @@ TEST(LauncherWindowStart, TheWindowTakesThePicturesOutlineAndTheIcon) {
         }
         return G_SOURCE_CONTINUE;
     }, &poll);
-    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.DoModal(), platform::IDCANCEL);
     g_source_remove(source);
     theApp.m_pMainWnd = nullptr;
 
@@ -159,7 +159,7 @@ TEST(LauncherWindowStart, TheFirstFrameComesBeforeTheBrowserWhichThenHasTheFocus
         }
         return G_SOURCE_CONTINUE;
     }, &watch);
-    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.DoModal(), platform::IDCANCEL);
     g_source_remove(source);
     theApp.m_pMainWnd = nullptr;
 

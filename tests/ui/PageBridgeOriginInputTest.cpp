@@ -53,7 +53,7 @@ protected:
     // The run ended with the game's start and only the entry origin's login reached the
     // bridge; answers the log.
     std::string ExpectOnlyTheEntryOriginLoggedIn(int result) {
-        EXPECT_EQ(result, IDCANCEL) << "the login page's call starts the game";
+        EXPECT_EQ(result, platform::IDCANCEL) << "the login page's call starts the game";
         EXPECT_TRUE(game->WaitForStart());
         EXPECT_EQ(game->Arguments(), (std::vector<std::string>{"--parameters=own", "--plat_extra=zone:3"}));
         const std::string log = CloseAndReadLog();

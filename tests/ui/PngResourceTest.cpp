@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "PixelSurface.h"
+#include "app/LayerLayout.h"
 #include "app/controls/PngResource.h"
 
 TEST(PngResource, EveryImageLoadsAtItsSize) {
@@ -12,7 +13,7 @@ TEST(PngResource, EveryImageLoadsAtItsSize) {
         int height;
     };
     const std::vector<Case> cases = {
-        {134, 1280, 725},
+        {134, layer_layout::kWidth, layer_layout::kHeight},
         {144, 78, 28}, {146, 78, 28}, {147, 78, 28}, {148, 78, 28}, {141, 78, 28}, {143, 78, 28},
         {149, 33, 32}, {150, 33, 32}, {133, 33, 32}, {151, 33, 32},
     };

@@ -8,10 +8,11 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/CWebApp.h"
+#include "foundation/LauncherContext.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/DownloadStop.h"
 #include "support/DownloadRun.h"
+#include "support/TestLauncherContext.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -22,7 +23,8 @@ int main(int argc, char** argv) {
     sigemptyset(&terminate);
     sigaddset(&terminate, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &terminate, nullptr);
-    theApp.SettleFolders(argv[1]);
+    TestLauncherContext::Get().SettleFolders(argv[1]);
+    SetLauncherContext(&TestLauncherContext::Get());
     BeginLauncherRun();
     std::thread([terminate] {
         int signal = 0;

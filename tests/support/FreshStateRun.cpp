@@ -1,6 +1,5 @@
-// Every test runs with a fresh account of its own (HOME and the XDG folders, empty) and
-// the launcher's process-wide state as a new process has it: under CTest each test has a
-// process of its own, run plainly a program's tests share one.
+#include "support/FreshStateRun.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,12 +11,17 @@
 namespace {
 
 class FreshStatePerTest : public ::testing::EmptyTestEventListener {
+public:
+    explicit FreshStatePerTest(void (*resetState)()) : m_resetState(resetState) {}
+
+private:
     void OnTestStart(const ::testing::TestInfo&) override {
         m_home = std::make_unique<TempDir>("velkar-test-home");
         UseFreshAccount(m_home->Path(), m_runtime.Path());
-        ResetLauncherState();
+        m_resetState();
     }
 
+    void (*m_resetState)();
     // The account stays until the next test: threads and children of this one may
     // still write to it.
     std::unique_ptr<TempDir> m_home;
@@ -28,11 +32,11 @@ class FreshStatePerTest : public ::testing::EmptyTestEventListener {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int RunTestsWithFreshState(int argc, char** argv, void (*resetState)()) {
     ::testing::InitGoogleTest(&argc, argv);
     if (!::testing::GTEST_FLAG(list_tests)) {
         HoldTestDisplay();
     }
-    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStatePerTest);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStatePerTest(resetState));
     return RUN_ALL_TESTS();
 }

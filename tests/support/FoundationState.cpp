@@ -1,0 +1,16 @@
+#include "foundation/CrashDumpHandler.h"
+#include "foundation/LauncherContext.h"
+#include "foundation/Logger.h"
+#include "settings/ServerHostForTests.h"
+#include "support/LauncherState.h"
+#include "support/TestLauncherContext.h"
+
+void ResetFoundationState() {
+    ResetPlatformState();
+    g_strDumpPrefix.clear();
+    SetServerHostForTests("");
+    TestLauncherContext& context = TestLauncherContext::Get();
+    context.ClearFolders();
+    SetLauncherContext(&context);
+    Logger::GetInstance()->Reopen();
+}
