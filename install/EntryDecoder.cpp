@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <fmt/format.h>
+#include <optional>
+#include <string_view>
 #include <unistd.h>
 #include <zlib.h>
+
+#include "install/CentralDirectory.h"
 
 namespace {
 
@@ -16,6 +20,31 @@ ExtractionFault Damaged() { return ExtractionFault::OfArchive("data is damaged")
 ExtractionFault EndsEarly() { return ExtractionFault::OfArchive("data ends before its declared size"); }
 ExtractionFault TooLong() { return ExtractionFault::OfArchive("data is longer than its declared size"); }
 ExtractionFault CrcDiffers() { return ExtractionFault::OfArchive("CRC does not match"); }
+ExtractionFault StoredSizesDiffer() { return ExtractionFault::OfArchive("stored data and its declared size differ"); }
+
+// How much longer than the directory's the local header's extra field is read at first;
+// Info-ZIP's time and Unix fields take 28 bytes there.
+constexpr std::uint64_t kExtraGuess = 64;
+
+// Reads up to `size` bytes at `offset`, fewer only at the end of the file; false, with
+// errno set, when a read fails.
+bool ReadUpTo(int file, std::uint64_t offset, std::uint64_t size, char* to, std::uint64_t& got) {
+    got = 0;
+    while (got < size) {
+        const ssize_t read = ::pread(file, to + got, size - got, static_cast<off_t>(offset + got));
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read < 0) {
+            return false;
+        }
+        if (read == 0) {
+            return true;
+        }
+        got += static_cast<std::uint64_t>(read);
+    }
+    return true;
+}
 
 // Checks and writes data already decoded, piece by piece while each is in cache.
 ExtractionFault CheckAndWrite(const char* data, std::size_t size, std::uint32_t& crc,
@@ -92,12 +121,36 @@ bool EntryDecoder::ReadsRaw(const ExtractionJob& job) {
     return job.method == ZIP_CM_STORE || job.method == ZIP_CM_DEFLATE;
 }
 
-ExtractionFault EntryDecoder::Write(int archiveFile, std::uint64_t dataOffset, const ExtractionJob& job,
-                                    const Output& out) {
+ExtractionFault EntryDecoder::Write(int archiveFile, const ExtractionJob& job, const Output& out) {
     if (!ReadsRaw(job)) {
         return ExtractionFault::OfArchive(fmt::format("compression method {} is not supported", job.method));
     }
-    RawData raw(archiveFile, dataOffset);
+    const bool stored = job.method == ZIP_CM_STORE;
+    // Where the compressed bytes go in the buffer: after the inflated ones.
+    const std::uint64_t at = stored ? 0 : job.size;
+    // The local header's name is the directory's; its extra field may be longer.
+    const std::uint64_t guess = CentralDirectory::kLocalHeaderSize + job.path.size() + kExtraGuess;
+    std::optional<std::uint64_t> dataOffset;
+    if ((stored || m_inflater) && at <= kBufferBytes && guess + job.compressedSize <= kBufferBytes - at) {
+        char* in = Buffer() + at;
+        std::uint64_t got = 0;
+        if (!ReadUpTo(archiveFile, job.localHeader, guess + job.compressedSize, in, got)) {
+            return ExtractionFault::OfSystem(m_archivePath, errno);
+        }
+        const std::optional<std::uint64_t> after = CentralDirectory::DataAfter(std::string_view(in, got));
+        if (after && *after + job.compressedSize <= got) {
+            return FromBuffer(in + *after, job, out);
+        }
+        if (after) {
+            dataOffset = job.localHeader + *after;
+        }
+    } else {
+        dataOffset = CentralDirectory::DataOffset(archiveFile, job.localHeader);
+    }
+    if (!dataOffset) {
+        return ExtractionFault::OfArchive("no local header where the directory places it");
+    }
+    RawData raw(archiveFile, *dataOffset);
     return WriteRaw(raw, job, out);
 }
 
@@ -123,14 +176,32 @@ ExtractionFault EntryDecoder::WriteRaw(RawData& raw, const ExtractionJob& job, c
     return Streamed(raw, job, out);
 }
 
+ExtractionFault EntryDecoder::FromBuffer(const char* data, const ExtractionJob& job, const Output& out) {
+    if (job.method == ZIP_CM_DEFLATE) {
+        return Inflate(data, job, out);
+    }
+    if (job.compressedSize != job.size) {
+        return StoredSizesDiffer();
+    }
+    std::uint32_t crc = 0;
+    if (ExtractionFault fault = CheckAndWrite(data, job.size, crc, out); fault.IsFault()) {
+        return fault;
+    }
+    return crc == job.crc ? ExtractionFault() : CrcDiffers();
+}
+
 ExtractionFault EntryDecoder::Whole(RawData& raw, const ExtractionJob& job, const Output& out) {
-    char* output = Buffer();
-    char* in = output + job.size;
+    char* in = Buffer() + job.size;
     if (!raw.Read(in, job.compressedSize)) {
         return raw.Fault(m_archivePath);
     }
+    return Inflate(in, job, out);
+}
+
+ExtractionFault EntryDecoder::Inflate(const char* data, const ExtractionJob& job, const Output& out) {
+    char* output = Buffer();
     std::size_t produced = 0;
-    switch (libdeflate_deflate_decompress_ex(m_inflater.get(), in, job.compressedSize, output, job.size, nullptr,
+    switch (libdeflate_deflate_decompress_ex(m_inflater.get(), data, job.compressedSize, output, job.size, nullptr,
                                              &produced)) {
     case LIBDEFLATE_SUCCESS:
         break;
@@ -199,7 +270,7 @@ ExtractionFault EntryDecoder::Streamed(RawData& raw, const ExtractionJob& job, c
 
 ExtractionFault EntryDecoder::Stored(RawData& raw, const ExtractionJob& job, const Output& out) {
     if (job.compressedSize != job.size) {
-        return ExtractionFault::OfArchive("stored data and its declared size differ");
+        return StoredSizesDiffer();
     }
     char* buffer = Buffer();
     std::uint32_t crc = 0;
