@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 #include <unistd.h>
-#include <zlib.h>
+#include <isa-l/igzip_lib.h>
 
 #include "install/CentralDirectory.h"
 
@@ -59,25 +59,6 @@ ExtractionFault CheckAndWrite(const char* data, std::size_t size, std::uint32_t&
     }
     return {};
 }
-
-class RawInflate {
-public:
-    RawInflate() { m_ready = inflateInit2(&m_stream, -MAX_WBITS) == Z_OK; }
-    ~RawInflate() {
-        if (m_ready) {
-            inflateEnd(&m_stream);
-        }
-    }
-    RawInflate(const RawInflate&) = delete;
-    RawInflate& operator=(const RawInflate&) = delete;
-
-    bool IsReady() const { return m_ready; }
-    z_stream& Stream() { return m_stream; }
-
-private:
-    z_stream m_stream{};
-    bool m_ready = false;
-};
 
 }  // namespace
 
@@ -221,34 +202,29 @@ ExtractionFault EntryDecoder::Inflate(const char* data, const ExtractionJob& job
 }
 
 ExtractionFault EntryDecoder::Streamed(RawData& raw, const ExtractionJob& job, const Output& out) {
-    RawInflate inflater;
-    if (!inflater.IsReady()) {
-        return ExtractionFault::OfSystem(m_archivePath, ENOMEM);
+    if (!m_streamer) {
+        m_streamer = std::make_unique<inflate_state>();
     }
-    z_stream& stream = inflater.Stream();
+    inflate_state& stream = *m_streamer;
+    isal_inflate_init(&stream);
     char* in = Buffer();
     char* output = in + kChunk;
     std::uint64_t unread = job.compressedSize;
     std::uint64_t total = 0;
     std::uint32_t crc = 0;
     for (;;) {
-        if (stream.avail_in == 0) {
+        if (stream.avail_in == 0 && unread > 0) {
             const std::uint64_t take = std::min<std::uint64_t>(kChunk, unread);
-            // No data left while the stream goes on: the entry ends early.
-            if (take == 0) {
-                return EndsEarly();
-            }
             if (!raw.Read(in, take)) {
                 return raw.Fault(m_archivePath);
             }
             unread -= take;
-            stream.next_in = reinterpret_cast<Bytef*>(in);
-            stream.avail_in = static_cast<uInt>(take);
+            stream.next_in = reinterpret_cast<std::uint8_t*>(in);
+            stream.avail_in = static_cast<std::uint32_t>(take);
         }
-        stream.next_out = reinterpret_cast<Bytef*>(output);
+        stream.next_out = reinterpret_cast<std::uint8_t*>(output);
         stream.avail_out = kChunk;
-        const int result = inflate(&stream, Z_NO_FLUSH);
-        if (result != Z_OK && result != Z_STREAM_END) {
+        if (isal_inflate(&stream) < 0) {
             return Damaged();
         }
         const std::size_t produced = kChunk - stream.avail_out;
@@ -259,11 +235,15 @@ ExtractionFault EntryDecoder::Streamed(RawData& raw, const ExtractionJob& job, c
         if (ExtractionFault fault = CheckAndWrite(output, produced, crc, out); fault.IsFault()) {
             return fault;
         }
-        if (result == Z_STREAM_END) {
+        if (stream.block_state == ISAL_BLOCK_FINISH) {
             if (total != job.size) {
                 return EndsEarly();
             }
             return crc == job.crc ? ExtractionFault() : CrcDiffers();
+        }
+        // No data left while the stream goes on: the entry ends early.
+        if (produced == 0 && stream.avail_in == 0 && unread == 0) {
+            return EndsEarly();
         }
     }
 }

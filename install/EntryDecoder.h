@@ -1,13 +1,16 @@
 // Turns one archive entry into the bytes of its file. Stored and deflate entries are
 // read raw from the archive and checked here: a deflate entry that fits the buffer
 // whole is inflated in one call (libdeflate, about twice zlib's speed), a larger one
-// streams through zlib; entries in other methods are decoded by libzip. An entry that
+// streams through the buffer (ISA-L's inflate, near libdeflate's speed where zlib's is
+// half of it: memory does not grow with the entry); entries in other methods are
+// decoded by libzip. An entry that
 // fits the buffer together with its local header is read with that header in one go.
 // Every path fails alike on damaged data, data shorter or longer than declared, and a
 // CRC that does not match, and tells which. One decoder per worker thread.
 #pragma once
 
 #include <cstddef>
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <memory>
 #include <string>
@@ -78,4 +81,5 @@ private:
     std::string m_archivePath;
     std::unique_ptr<char[]> m_buffer;
     std::unique_ptr<libdeflate_decompressor, FreeInflater> m_inflater;
+    std::unique_ptr<inflate_state> m_streamer;  // made at the first entry that streams
 };
