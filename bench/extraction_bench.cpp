@@ -1,16 +1,23 @@
 // Extraction by CGameRemoteConfig::OnUnzipFile side by side with `unzip`, `bsdtar`, an
-// earlier build of the launcher (optional) and the in-memory inflate limit, on two
-// archives generated once into a cache folder: 1 GiB in 2,000 entries of mixed sizes and
-// kinds (text, binaries, already-compressed assets), and 10,000 small files. Every
-// contender runs as its own process into an emptied folder, the contenders interleaved
-// round by round; the figures are medians of wall time and of peak resident memory.
-// A third archive of 1,000,000 small files in 1,000 folders shows the cost per entry
-// (one round: each contender takes minutes).
-// The limit is the summed single-thread time of inflating and checking every entry in
-// memory with libdeflate, divided by the launcher's worker count.
-// Usage: extraction_bench [--rounds N] [--baseline PROGRAM] [cache folder]
-//   (cache folder: default $XDG_CACHE_HOME/velkar-bench; PROGRAM: this benchmark built
-//   from an earlier launcher, run as `PROGRAM --extract ARCHIVE FOLDER`).
+// earlier build of the launcher (optional) and two limits, on archives generated once
+// into a cache folder:
+//   mixed    1 GiB in 2,000 entries of mixed sizes and kinds (text, binaries, already
+//            compressed assets)
+//   zip64    4.5 GiB in 2,000 entries of the same mix: past 4 GiB, so zip64
+//   small    10,000 small files (45 MB)
+//   tiny     100,000 tiny files in 1,000 folders: the cost per entry
+//   million  1,000,000 tiny files in 1,000 folders (one round: each contender takes minutes)
+// Every contender runs as its own process into an emptied folder, the contenders
+// interleaved round by round; the figures are medians of wall time and of peak resident
+// memory. The decode+write limit is a program of its own (DecodeWriteLimit) that does an
+// extraction's unavoidable work on as many threads as the launcher: every entry decoded
+// whole with libdeflate, checked and written, in no order. The inflate limit is the summed
+// single-thread time of inflating and checking every entry in memory, divided by the
+// launcher's worker count.
+// Usage: extraction_bench [--rounds N] [--archives NAME,...] [--baseline PROGRAM] [cache folder]
+//   (cache folder: default $XDG_CACHE_HOME/velkar-bench; NAME: those above, default all;
+//   PROGRAM: this benchmark built from an earlier launcher, run as
+//   `PROGRAM --extract ARCHIVE FOLDER`).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +28,7 @@
 #include <filesystem>
 #include <fmt/format.h>
 #include <libdeflate.h>
+#include <memory>
 #include <minizip/unzip.h>
 #include <sched.h>
 #include <unistd.h>
@@ -33,6 +41,8 @@
 #include "TimedRun.h"
 #include "app/CWebApp.h"
 #include "install/CGameRemoteConfig.h"
+#include "support/DecodeWriteLimit.h"
+#include "testkit/FileBytes.h"
 #include "testkit/ZipWriter.h"
 
 namespace fs = std::filesystem;
@@ -40,17 +50,23 @@ namespace fs = std::filesystem;
 namespace {
 
 struct ArchiveShape {
+    std::string key;  // its name for --archives
     std::string file;
-    int entries;
+    int entries;      // of sizes spread evenly on a log scale between these
     int folders;
-    double smallestLog2;  // entry sizes spread evenly on a log scale between these
+    double smallestLog2;
     double largestLog2;
     std::uint64_t totalBytes;  // the sizes scaled to this sum; 0: not scaled
+    int rounds = 0;            // 0: as many as asked
 };
 
-const ArchiveShape kMixed{"extract-1GiB-2000.zip", 2000, 40, 10, 25, 1ull << 30};
-const ArchiveShape kSmall{"extract-small-10000.zip", 10000, 100, 9, 14, 0};
-const ArchiveShape kMillion{"extract-million-1000000.zip", 1000000, 1000, 6, 9, 0};
+const std::vector<ArchiveShape> kShapes{
+    {"mixed", "extract-1GiB-2000.zip", 2000, 40, 10, 25, 1ull << 30},
+    {"zip64", "extract-4.5GiB-zip64.zip", 2000, 40, 10, 25, 9ull << 29},
+    {"small", "extract-small-10000.zip", 10000, 100, 9, 14, 0},
+    {"tiny", "extract-tiny-100000.zip", 100000, 1000, 6, 9, 0},
+    {"million", "extract-million-1000000.zip", 1000000, 1000, 6, 9, 0, 1},
+};
 
 struct Random {
     std::uint64_t state;
@@ -64,7 +80,7 @@ struct Random {
 
 // Three kinds of content, as a game client holds them: text and scripts (compress
 // about 4:1), executable code and tables (about 2:1), and compressed assets (1:1).
-void FillEntry(std::vector<char>& data, int kind, Random& random) {
+void FillEntry(char* data, std::size_t size, int kind, Random& random) {
     static const std::vector<std::string> words = [] {
         std::vector<std::string> list;
         Random r{12345};
@@ -80,30 +96,30 @@ void FillEntry(std::vector<char>& data, int kind, Random& random) {
     std::size_t at = 0;
     switch (kind) {
     case 0:
-        while (at < data.size()) {
+        while (at < size) {
             const std::uint64_t r = random.Next();
             const std::string& word = words[r % words.size()];
             const char separator = (r >> 20) % 12 == 0 ? '\n' : ' ';
-            for (std::size_t i = 0; i < word.size() && at < data.size(); ++i) {
+            for (std::size_t i = 0; i < word.size() && at < size; ++i) {
                 data[at++] = word[i];
             }
-            if (at < data.size()) {
+            if (at < size) {
                 data[at++] = separator;
             }
         }
         break;
     case 1:
-        while (at < data.size()) {
+        while (at < size) {
             std::uint64_t r = random.Next();
-            for (int i = 0; i < 8 && at < data.size(); ++i, r >>= 8) {
+            for (int i = 0; i < 8 && at < size; ++i, r >>= 8) {
                 data[at++] = (r & 0x300) ? static_cast<char>(r & 0x3f) : 0;
             }
         }
         break;
     default:
-        while (at < data.size()) {
+        while (at < size) {
             std::uint64_t r = random.Next();
-            for (int i = 0; i < 8 && at < data.size(); ++i, r >>= 8) {
+            for (int i = 0; i < 8 && at < size; ++i, r >>= 8) {
                 data[at++] = static_cast<char>(r);
             }
         }
@@ -143,7 +159,6 @@ bool Generate(const std::string& path, const ArchiveShape& shape) {
         ZipWriter zip(partial, 6);
         Random random{7};
         const std::vector<std::uint64_t> sizes = EntrySizes(shape);
-        std::vector<char> data;
         for (int i = 0; i < shape.entries; ++i) {
             const std::uint64_t pick = random.Next() % 20;
             const int kind = pick < 6 ? 0 : pick < 15 ? 1 : 2;
@@ -151,10 +166,11 @@ bool Generate(const std::string& path, const ArchiveShape& shape) {
             if (i < shape.folders) {
                 zip.Add({folder, "", true, 0});
             }
-            data.resize(sizes[i]);
-            FillEntry(data, kind, random);
             const std::string name = fmt::format("{}file{:05}.{}", folder, i, kind == 0 ? "txt" : kind == 1 ? "dll" : "pak");
-            zip.Add({name, std::string(data.begin(), data.end()), false, 0});
+            // Made while the archive is written: the largest archives would not fit in memory.
+            auto content = std::make_shared<Random>(Random{0x9e3779b97f4a7c15ull * static_cast<std::uint64_t>(i + 1)});
+            zip.AddGenerated({name, "", false, 0}, sizes[i],
+                             [content, kind](char* out, std::size_t size) { FillEntry(out, size, kind, *content); });
         }
         zip.Close();
     } catch (const std::exception& error) {
@@ -223,12 +239,19 @@ double InflateSeconds(const std::string& archive) {
     return seconds;
 }
 
+std::string LoadAverage() {
+    const std::string text = ReadFileBytes("/proc/loadavg");
+    return text.substr(0, text.find(' '));
+}
+
 struct Contender {
     std::string name;
     std::vector<std::string> command;  // empty: the in-memory limit
     std::vector<double> seconds;
     std::vector<double> cpuSeconds;
     std::vector<double> peaks;
+
+    bool Failed() const { return std::find(seconds.begin(), seconds.end(), -1) != seconds.end(); }
 };
 
 bool Compare(const std::string& cache, const ArchiveShape& shape, int rounds, const std::string& baseline) {
@@ -237,23 +260,29 @@ bool Compare(const std::string& cache, const ArchiveShape& shape, int rounds, co
         std::fprintf(stderr, "cannot write %s\n", archive.c_str());
         return false;
     }
+    const std::vector<std::uint64_t> sizes = EntrySizes(shape);
     std::uint64_t bytes = 0;
-    for (const std::uint64_t size : EntrySizes(shape)) {
+    for (const std::uint64_t size : sizes) {
         bytes += size;
     }
+    if (shape.rounds > 0) {
+        rounds = shape.rounds;
+    }
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
     const std::string out = cache + "/out";
     std::vector<Contender> contenders;
-    contenders.push_back({"launcher", {fs::read_symlink("/proc/self/exe").string(), "--extract", archive, out}, {}, {}, {}});
+    contenders.push_back({"launcher", {self, "--extract", archive, out}, {}, {}, {}});
     if (!baseline.empty()) {
         contenders.push_back({"launcher (baseline)", {baseline, "--extract", archive, out}, {}, {}, {}});
     }
     contenders.push_back({"unzip -q -o", {"unzip", "-q", "-o", archive, "-d", out}, {}, {}, {}});
     contenders.push_back({"bsdtar -xf", {"bsdtar", "-xf", archive, "-C", out}, {}, {}, {}});
+    contenders.push_back({fmt::format("decode+write limit ({})", Workers()), {self, "--limit", archive, out}, {}, {}, {}});
     contenders.push_back({fmt::format("inflate limit (/{})", Workers()), {}, {}, {}, {}});
 
-    std::printf("\n%s: %llu bytes in %d files, %.0f MB compressed, %d rounds\n", archive.c_str(),
-                static_cast<unsigned long long>(bytes), shape.entries,
-                static_cast<double>(fs::file_size(archive)) / 1e6, rounds);
+    std::printf("\n%s: %llu bytes in %zu files, %.0f MB compressed, %d rounds, load %s\n", archive.c_str(),
+                static_cast<unsigned long long>(bytes), sizes.size(),
+                static_cast<double>(fs::file_size(archive)) / 1e6, rounds, LoadAverage().c_str());
     std::fflush(stdout);
     for (int round = 0; round < rounds; ++round) {
         for (Contender& contender : contenders) {
@@ -268,26 +297,34 @@ bool Compare(const std::string& cache, const ArchiveShape& shape, int rounds, co
             contender.peaks.push_back(outcome.peakMiB);
         }
     }
+    fs::remove_all(out);
     const double ours = Median(contenders.front().seconds);
-    std::printf("%-24s %9s %9s %9s %10s %14s\n", "(medians)", "seconds", "MB/s", "CPU s", "peak MiB",
+    std::printf("%-26s %9s %9s %9s %10s %14s\n", "(medians)", "seconds", "MB/s", "CPU s", "peak MiB",
                 "launcher is");
     for (const Contender& contender : contenders) {
-        if (std::find(contender.seconds.begin(), contender.seconds.end(), -1) != contender.seconds.end()) {
-            std::printf("%-24s failed\n", contender.name.c_str());
+        if (contender.Failed()) {
+            std::printf("%-26s failed\n", contender.name.c_str());
             continue;
         }
         const double seconds = Median(contender.seconds);
         const bool measured = !contender.peaks.empty();
-        std::printf("%-24s %9.3f %9.0f %9s %10s %13.2fx\n", contender.name.c_str(), seconds,
+        std::printf("%-26s %9.3f %9.0f %9s %10s %13.2fx\n", contender.name.c_str(), seconds,
                     static_cast<double>(bytes) / seconds / 1e6,
                     measured ? fmt::format("{:.2f}", Median(contender.cpuSeconds)).c_str() : "-",
                     measured ? fmt::format("{:.1f}", Median(contender.peaks)).c_str() : "-", seconds / ours);
     }
-    if (!baseline.empty() && ours > 0) {
+    const Contender& limit = contenders[contenders.size() - 2];
+    const Contender& unzip = contenders[contenders.size() - 4];
+    if (ours > 0 && !limit.Failed() && !unzip.Failed()) {
+        std::printf("launcher at %.2f of the decode+write limit, %.2fx as fast as unzip; load %s\n",
+                    Median(limit.seconds) / ours, Median(unzip.seconds) / ours, LoadAverage().c_str());
+    }
+    if (!baseline.empty() && ours > 0 && !contenders[1].Failed()) {
         std::printf("launcher vs baseline: %.2fx as fast, peak memory %+.1f MiB\n",
                     Median(contenders[1].seconds) / ours,
                     Median(contenders.front().peaks) - Median(contenders[1].peaks));
     }
+    std::fflush(stdout);
     return ours > 0;
 }
 
@@ -299,14 +336,20 @@ int main(int argc, char** argv) {
         fs::create_directories(theApp.GetClientPath());
         return CGameRemoteConfig::GetInstance()->OnUnzipFile(argv[2], nullptr) == 1 ? 0 : 1;
     }
+    if (argc == 4 && std::strcmp(argv[1], "--limit") == 0) {
+        return DecodeAndWriteAll(argv[2], argv[3], Workers()) ? 0 : 1;
+    }
     int rounds = 5;
     std::string baseline;
     std::string cache;
+    std::string chosen;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             rounds = std::max(1, std::atoi(argv[++i]));
         } else if (std::strcmp(argv[i], "--baseline") == 0 && i + 1 < argc) {
             baseline = argv[++i];
+        } else if (std::strcmp(argv[i], "--archives") == 0 && i + 1 < argc) {
+            chosen = fmt::format(",{},", argv[++i]);
         } else {
             cache = argv[i];
         }
@@ -320,8 +363,11 @@ int main(int argc, char** argv) {
     fs::create_directories(cache);
     // The launcher's log of each run stays beside the archives.
     ::setenv("XDG_STATE_HOME", (cache + "/state").c_str(), 1);
-    const bool mixed = Compare(cache, kMixed, rounds, baseline);
-    const bool small = Compare(cache, kSmall, rounds, baseline);
-    const bool million = Compare(cache, kMillion, 1, baseline);
-    return mixed && small && million ? 0 : 1;
+    bool all = true;
+    for (const ArchiveShape& shape : kShapes) {
+        if (chosen.empty() || chosen.find("," + shape.key + ",") != std::string::npos) {
+            all = Compare(cache, shape, rounds, baseline) && all;
+        }
+    }
+    return all ? 0 : 1;
 }

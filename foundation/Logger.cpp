@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string_view>
 #include <utility>
 #include <fmt/format.h>
@@ -19,32 +20,36 @@ constexpr const char* kBuildStamp = __DATE__ " " __TIME__;
 // file is one line of the launcher's. The backslash is doubled, so no text can pass for
 // an escape and the bytes logged can always be told back. Bytes from 0x80 on are UTF-8
 // and stay as they are.
-std::string EscapeControlCharacters(std::string_view message) {
-    std::string escaped;
-    escaped.reserve(message.size());
+void AppendEscaped(std::string& to, std::string_view message) {
     for (const char c : message) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
         case '\\':
-            escaped += "\\\\";
+            to += "\\\\";
             break;
         case '\n':
-            escaped += "\\n";
+            to += "\\n";
             break;
         case '\r':
-            escaped += "\\r";
+            to += "\\r";
             break;
         case '\t':
-            escaped += "\\t";
+            to += "\\t";
             break;
         default:
             if (byte < 0x20 || byte == 0x7f) {
-                escaped += fmt::format("\\x{:02x}", byte);
+                fmt::format_to(std::back_inserter(to), "\\x{:02x}", byte);
             } else {
-                escaped += c;
+                to += c;
             }
         }
     }
+}
+
+std::string EscapeControlCharacters(std::string_view message) {
+    std::string escaped;
+    escaped.reserve(message.size());
+    AppendEscaped(escaped, message);
     return escaped;
 }
 
@@ -74,6 +79,22 @@ Logger::Logger() {
 void Logger::Info(const std::string& message, const char* function, int line) {
     Write(fmt::format("[{}][INFO][{}::{}] {}\n", kBuildStamp, function, line,
                       EscapeControlCharacters(message)));
+}
+
+void Logger::InfoLines(const std::vector<std::string>& messages, const char* function, int line) {
+    const std::string start = fmt::format("[{}][INFO][{}::{}] ", kBuildStamp, function, line);
+    std::string lines;
+    std::size_t size = 0;
+    for (const std::string& message : messages) {
+        size += start.size() + message.size() + 1;
+    }
+    lines.reserve(size);
+    for (const std::string& message : messages) {
+        lines += start;
+        AppendEscaped(lines, message);
+        lines += '\n';
+    }
+    Write(lines);
 }
 
 void Logger::Error(const std::string& message, const char* function, int line) {

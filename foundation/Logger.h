@@ -3,13 +3,14 @@
 // source line. A log that cannot be opened silently skips every line. Control characters
 // of a message and the backslash are written as C escapes ("\n", "\x1b", "\\"), so a
 // message never makes more than its one line.
-// Each line reaches the file with one write as it is logged, appended at the file's end
-// whatever its length then: nothing is lost to a kill or a crash, and a second launcher
-// that truncates the file leaves no hole behind.
+// Each line (or run of lines logged together) reaches the file with one write as it is
+// logged, appended at the file's end whatever its length then: nothing is lost to a kill
+// or a crash, and a second launcher that truncates the file leaves no hole behind.
 #pragma once
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/FileDescriptor.h"
 
@@ -22,6 +23,9 @@ public:
     // build's clang has the builtin but no std::source_location over libstdc++).
     void Info(const std::string& message, const char* function, int line = __builtin_LINE());
     void Error(const std::string& message, const char* function, int line = __builtin_LINE());
+    // INFO lines of one function and source line, written together with one write: for
+    // lines that come in runs, as an extraction's entry names.
+    void InfoLines(const std::vector<std::string>& messages, const char* function, int line = __builtin_LINE());
     // Closes the file; later lines are skipped.
     void Close();
     // Closes the file and starts an empty one in the log folder as it is now: tests that

@@ -14,7 +14,7 @@ constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
 constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
 constexpr std::uint32_t kRecordSignature = 0x02014b50;
 constexpr std::uint32_t kLocalSignature = 0x04034b50;
-constexpr std::size_t kLocalSize = 30;
+constexpr std::size_t kLocalSize = CentralDirectory::kLocalHeaderSize;
 constexpr std::size_t kEndSize = 22;
 constexpr std::size_t kRecordSize = 46;
 // An end record's comment is at most this long.
@@ -237,9 +237,17 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> CentralDirectory::FindOve
 
 std::optional<std::uint64_t> CentralDirectory::DataOffset(int fd, std::uint64_t localHeader) {
     std::string header;
-    if (!ReadAt(fd, localHeader, kLocalSize, header) || Little(header, 0, 4) != kLocalSignature) {
+    if (!ReadAt(fd, localHeader, kLocalSize, header)) {
+        return std::nullopt;
+    }
+    const std::optional<std::uint64_t> after = DataAfter(header);
+    return after ? std::optional<std::uint64_t>(localHeader + *after) : std::nullopt;
+}
+
+std::optional<std::uint64_t> CentralDirectory::DataAfter(std::string_view localHeader) {
+    if (localHeader.size() < kLocalSize || Little(localHeader.data(), 4) != kLocalSignature) {
         return std::nullopt;
     }
     // The local header's own name and extra field, which may differ from the directory's.
-    return localHeader + kLocalSize + Little(header, 26, 2) + Little(header, 28, 2);
+    return kLocalSize + Little(localHeader.data() + 26, 2) + Little(localHeader.data() + 28, 2);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 class CentralDirectory {
@@ -62,6 +63,11 @@ public:
 
     // Where the data after a local header starts; nothing when no local header is there.
     static std::optional<std::uint64_t> DataOffset(int fd, std::uint64_t localHeader);
+    // The same from the local header's bytes (at least its fixed part), counted from
+    // the header's start.
+    static std::optional<std::uint64_t> DataAfter(std::string_view localHeader);
+    // The fixed part of a local header.
+    static constexpr std::size_t kLocalHeaderSize = 30;
 
 private:
     CentralDirectory(int fd, std::uint64_t offset, std::uint64_t size, std::uint64_t count)

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <fmt/format.h>
+#include <optional>
+#include <string_view>
 #include <unistd.h>
-#include <zlib.h>
+#include <isa-l/igzip_lib.h>
+
+#include "install/CentralDirectory.h"
 
 namespace {
 
@@ -16,6 +20,31 @@ ExtractionFault Damaged() { return ExtractionFault::OfArchive("data is damaged")
 ExtractionFault EndsEarly() { return ExtractionFault::OfArchive("data ends before its declared size"); }
 ExtractionFault TooLong() { return ExtractionFault::OfArchive("data is longer than its declared size"); }
 ExtractionFault CrcDiffers() { return ExtractionFault::OfArchive("CRC does not match"); }
+ExtractionFault StoredSizesDiffer() { return ExtractionFault::OfArchive("stored data and its declared size differ"); }
+
+// How much longer than the directory's the local header's extra field is read at first;
+// Info-ZIP's time and Unix fields take 28 bytes there.
+constexpr std::uint64_t kExtraGuess = 64;
+
+// Reads up to `size` bytes at `offset`, fewer only at the end of the file; false, with
+// errno set, when a read fails.
+bool ReadUpTo(int file, std::uint64_t offset, std::uint64_t size, char* to, std::uint64_t& got) {
+    got = 0;
+    while (got < size) {
+        const ssize_t read = ::pread(file, to + got, size - got, static_cast<off_t>(offset + got));
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read < 0) {
+            return false;
+        }
+        if (read == 0) {
+            return true;
+        }
+        got += static_cast<std::uint64_t>(read);
+    }
+    return true;
+}
 
 // Checks and writes data already decoded, piece by piece while each is in cache.
 ExtractionFault CheckAndWrite(const char* data, std::size_t size, std::uint32_t& crc,
@@ -30,25 +59,6 @@ ExtractionFault CheckAndWrite(const char* data, std::size_t size, std::uint32_t&
     }
     return {};
 }
-
-class RawInflate {
-public:
-    RawInflate() { m_ready = inflateInit2(&m_stream, -MAX_WBITS) == Z_OK; }
-    ~RawInflate() {
-        if (m_ready) {
-            inflateEnd(&m_stream);
-        }
-    }
-    RawInflate(const RawInflate&) = delete;
-    RawInflate& operator=(const RawInflate&) = delete;
-
-    bool IsReady() const { return m_ready; }
-    z_stream& Stream() { return m_stream; }
-
-private:
-    z_stream m_stream{};
-    bool m_ready = false;
-};
 
 }  // namespace
 
@@ -92,12 +102,36 @@ bool EntryDecoder::ReadsRaw(const ExtractionJob& job) {
     return job.method == ZIP_CM_STORE || job.method == ZIP_CM_DEFLATE;
 }
 
-ExtractionFault EntryDecoder::Write(int archiveFile, std::uint64_t dataOffset, const ExtractionJob& job,
-                                    const Output& out) {
+ExtractionFault EntryDecoder::Write(int archiveFile, const ExtractionJob& job, const Output& out) {
     if (!ReadsRaw(job)) {
         return ExtractionFault::OfArchive(fmt::format("compression method {} is not supported", job.method));
     }
-    RawData raw(archiveFile, dataOffset);
+    const bool stored = job.method == ZIP_CM_STORE;
+    // Where the compressed bytes go in the buffer: after the inflated ones.
+    const std::uint64_t at = stored ? 0 : job.size;
+    // The local header's name is the directory's; its extra field may be longer.
+    const std::uint64_t guess = CentralDirectory::kLocalHeaderSize + job.path.size() + kExtraGuess;
+    std::optional<std::uint64_t> dataOffset;
+    if ((stored || m_inflater) && at <= kBufferBytes && guess + job.compressedSize <= kBufferBytes - at) {
+        char* in = Buffer() + at;
+        std::uint64_t got = 0;
+        if (!ReadUpTo(archiveFile, job.localHeader, guess + job.compressedSize, in, got)) {
+            return ExtractionFault::OfSystem(m_archivePath, errno);
+        }
+        const std::optional<std::uint64_t> after = CentralDirectory::DataAfter(std::string_view(in, got));
+        if (after && *after + job.compressedSize <= got) {
+            return FromBuffer(in + *after, job, out);
+        }
+        if (after) {
+            dataOffset = job.localHeader + *after;
+        }
+    } else {
+        dataOffset = CentralDirectory::DataOffset(archiveFile, job.localHeader);
+    }
+    if (!dataOffset) {
+        return ExtractionFault::OfArchive("no local header where the directory places it");
+    }
+    RawData raw(archiveFile, *dataOffset);
     return WriteRaw(raw, job, out);
 }
 
@@ -123,14 +157,32 @@ ExtractionFault EntryDecoder::WriteRaw(RawData& raw, const ExtractionJob& job, c
     return Streamed(raw, job, out);
 }
 
+ExtractionFault EntryDecoder::FromBuffer(const char* data, const ExtractionJob& job, const Output& out) {
+    if (job.method == ZIP_CM_DEFLATE) {
+        return Inflate(data, job, out);
+    }
+    if (job.compressedSize != job.size) {
+        return StoredSizesDiffer();
+    }
+    std::uint32_t crc = 0;
+    if (ExtractionFault fault = CheckAndWrite(data, job.size, crc, out); fault.IsFault()) {
+        return fault;
+    }
+    return crc == job.crc ? ExtractionFault() : CrcDiffers();
+}
+
 ExtractionFault EntryDecoder::Whole(RawData& raw, const ExtractionJob& job, const Output& out) {
-    char* output = Buffer();
-    char* in = output + job.size;
+    char* in = Buffer() + job.size;
     if (!raw.Read(in, job.compressedSize)) {
         return raw.Fault(m_archivePath);
     }
+    return Inflate(in, job, out);
+}
+
+ExtractionFault EntryDecoder::Inflate(const char* data, const ExtractionJob& job, const Output& out) {
+    char* output = Buffer();
     std::size_t produced = 0;
-    switch (libdeflate_deflate_decompress_ex(m_inflater.get(), in, job.compressedSize, output, job.size, nullptr,
+    switch (libdeflate_deflate_decompress_ex(m_inflater.get(), data, job.compressedSize, output, job.size, nullptr,
                                              &produced)) {
     case LIBDEFLATE_SUCCESS:
         break;
@@ -150,34 +202,29 @@ ExtractionFault EntryDecoder::Whole(RawData& raw, const ExtractionJob& job, cons
 }
 
 ExtractionFault EntryDecoder::Streamed(RawData& raw, const ExtractionJob& job, const Output& out) {
-    RawInflate inflater;
-    if (!inflater.IsReady()) {
-        return ExtractionFault::OfSystem(m_archivePath, ENOMEM);
+    if (!m_streamer) {
+        m_streamer = std::make_unique<inflate_state>();
     }
-    z_stream& stream = inflater.Stream();
+    inflate_state& stream = *m_streamer;
+    isal_inflate_init(&stream);
     char* in = Buffer();
     char* output = in + kChunk;
     std::uint64_t unread = job.compressedSize;
     std::uint64_t total = 0;
     std::uint32_t crc = 0;
     for (;;) {
-        if (stream.avail_in == 0) {
+        if (stream.avail_in == 0 && unread > 0) {
             const std::uint64_t take = std::min<std::uint64_t>(kChunk, unread);
-            // No data left while the stream goes on: the entry ends early.
-            if (take == 0) {
-                return EndsEarly();
-            }
             if (!raw.Read(in, take)) {
                 return raw.Fault(m_archivePath);
             }
             unread -= take;
-            stream.next_in = reinterpret_cast<Bytef*>(in);
-            stream.avail_in = static_cast<uInt>(take);
+            stream.next_in = reinterpret_cast<std::uint8_t*>(in);
+            stream.avail_in = static_cast<std::uint32_t>(take);
         }
-        stream.next_out = reinterpret_cast<Bytef*>(output);
+        stream.next_out = reinterpret_cast<std::uint8_t*>(output);
         stream.avail_out = kChunk;
-        const int result = inflate(&stream, Z_NO_FLUSH);
-        if (result != Z_OK && result != Z_STREAM_END) {
+        if (isal_inflate(&stream) < 0) {
             return Damaged();
         }
         const std::size_t produced = kChunk - stream.avail_out;
@@ -188,18 +235,22 @@ ExtractionFault EntryDecoder::Streamed(RawData& raw, const ExtractionJob& job, c
         if (ExtractionFault fault = CheckAndWrite(output, produced, crc, out); fault.IsFault()) {
             return fault;
         }
-        if (result == Z_STREAM_END) {
+        if (stream.block_state == ISAL_BLOCK_FINISH) {
             if (total != job.size) {
                 return EndsEarly();
             }
             return crc == job.crc ? ExtractionFault() : CrcDiffers();
+        }
+        // No data left while the stream goes on: the entry ends early.
+        if (produced == 0 && stream.avail_in == 0 && unread == 0) {
+            return EndsEarly();
         }
     }
 }
 
 ExtractionFault EntryDecoder::Stored(RawData& raw, const ExtractionJob& job, const Output& out) {
     if (job.compressedSize != job.size) {
-        return ExtractionFault::OfArchive("stored data and its declared size differ");
+        return StoredSizesDiffer();
     }
     char* buffer = Buffer();
     std::uint32_t crc = 0;

@@ -1,12 +1,16 @@
 // Turns one archive entry into the bytes of its file. Stored and deflate entries are
 // read raw from the archive and checked here: a deflate entry that fits the buffer
 // whole is inflated in one call (libdeflate, about twice zlib's speed), a larger one
-// streams through zlib; entries in other methods are decoded by libzip. Every path
-// fails alike on damaged data, data shorter or longer than declared, and a CRC that
-// does not match, and tells which. One decoder per worker thread.
+// streams through the buffer (ISA-L's inflate, near libdeflate's speed where zlib's is
+// half of it: memory does not grow with the entry); entries in other methods are
+// decoded by libzip. An entry that
+// fits the buffer together with its local header is read with that header in one go.
+// Every path fails alike on damaged data, data shorter or longer than declared, and a
+// CRC that does not match, and tells which. One decoder per worker thread.
 #pragma once
 
 #include <cstddef>
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <memory>
 #include <string>
@@ -37,9 +41,9 @@ public:
     static bool ReadsRaw(const ExtractionJob& job);
 
     // No fault when the entry's data was read to its end, came to the declared size and
-    // CRC, and was written to the output. The first form reads the compressed bytes of a
-    // stored or deflate entry from `archiveFile` at `dataOffset`.
-    ExtractionFault Write(int archiveFile, std::uint64_t dataOffset, const ExtractionJob& job, const Output& out);
+    // CRC, and was written to the output. The first form reads the local header and the
+    // compressed bytes of a stored or deflate entry from `archiveFile`.
+    ExtractionFault Write(int archiveFile, const ExtractionJob& job, const Output& out);
     ExtractionFault Write(zip_t* archive, const ExtractionJob& job, const Output& out);
 
 private:
@@ -60,7 +64,10 @@ private:
     };
 
     ExtractionFault WriteRaw(RawData& raw, const ExtractionJob& job, const Output& out);
+    // The entry's compressed bytes already in the buffer, at `data`.
+    ExtractionFault FromBuffer(const char* data, const ExtractionJob& job, const Output& out);
     ExtractionFault Whole(RawData& raw, const ExtractionJob& job, const Output& out);
+    ExtractionFault Inflate(const char* data, const ExtractionJob& job, const Output& out);
     ExtractionFault Streamed(RawData& raw, const ExtractionJob& job, const Output& out);
     ExtractionFault Stored(RawData& raw, const ExtractionJob& job, const Output& out);
     ExtractionFault ByLibrary(zip_t* archive, const ExtractionJob& job, const Output& out);
@@ -74,4 +81,5 @@ private:
     std::string m_archivePath;
     std::unique_ptr<char[]> m_buffer;
     std::unique_ptr<libdeflate_decompressor, FreeInflater> m_inflater;
+    std::unique_ptr<inflate_state> m_streamer;  // made at the first entry that streams
 };

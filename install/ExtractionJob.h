@@ -16,4 +16,7 @@ struct ExtractionJob {
     std::uint16_t method = ZIP_CM_STORE;
     std::uint64_t localHeader = 0;  // where the central directory places it
     bool executable = false;
+    // No earlier entry still in flight lands on the same path: the worker may name the
+    // file at once when nothing holds that name yet.
+    bool nameAtOnce = false;
 };

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/Logger.h"
 #include "install/EntryFile.h"
@@ -14,18 +15,26 @@
 
 namespace {
 
-// How far the walk may run ahead of the reports: far enough that the workers always
-// find entries to write, near enough that the written files waiting for their turn,
-// each an open descriptor, stay well below the process's limit of descriptors.
-constexpr std::uint64_t kMostLookahead = 256;
-constexpr std::uint64_t kLeastLookahead = 8;
+// How far the walk may run ahead of the turns: far enough that the workers find entries
+// to write while a large one holds a turn back, near enough that the walked entries
+// waiting for their turn take little memory.
+constexpr std::uint64_t kMostAhead = 4096;
+// Jobs handed over at once: a wake-up per batch rather than per entry.
+constexpr std::size_t kBatch = 32;
+// The files of jobs in flight, each an open descriptor until named or taken: enough for
+// the workers to always find jobs, well below the process's limit of descriptors.
+constexpr std::size_t kMostDescriptors = 256;
+constexpr std::size_t kLeastDescriptors = 8;
+// Folders kept open: as many as a game's archive has, within the limit.
+constexpr std::size_t kMostFolders = 4096;
 
-std::uint64_t Lookahead() {
+// A quarter of the process's descriptors, or `most` when there is no limit.
+std::size_t QuarterOfDescriptors(std::size_t most) {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
-        return kMostLookahead;
+        return most;
     }
-    return std::clamp<std::uint64_t>(limit.rlim_cur / 4, kLeastLookahead, kMostLookahead);
+    return static_cast<std::size_t>(std::min<rlim_t>(limit.rlim_cur / 4, most));
 }
 
 // General purpose flags: encrypted, with the traditional or the strong method.
@@ -35,9 +44,14 @@ constexpr std::uint16_t kStrongEncryption = 0x0040;
 constexpr std::uint8_t kUnixHost = 3;
 constexpr std::uint8_t kMacHost = 19;
 
-std::string FolderOf(const std::string& key) {
-    const std::size_t slash = key.rfind('/');
-    return slash == std::string::npos ? std::string() : key.substr(0, slash);
+std::string_view FolderOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+std::string NameIn(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -49,8 +63,9 @@ ExtractionRun::ExtractionRun(const CentralDirectory& directory, const std::strin
       m_clientPath(clientPath),
       m_folder(clientPath),
       m_folderError(m_folder.IsOpen() ? 0 : errno),
-      m_pool(directory.File(), archivePath, clientPath, m_folder),
-      m_lookahead(Lookahead()) {}
+      m_descriptors(std::max(QuarterOfDescriptors(kMostDescriptors), kLeastDescriptors)),
+      m_folders(m_folder, QuarterOfDescriptors(kMostFolders)),
+      m_pool(directory.File(), archivePath, clientPath, m_folders, m_descriptors, kMostAhead) {}
 
 bool ExtractionRun::Run() {
     const std::uint64_t entryCount = m_directory.Count();
@@ -60,17 +75,33 @@ bool ExtractionRun::Run() {
     if (!DataApart()) {
         return false;
     }
-    for (std::uint64_t number = 1; number <= entryCount; ++number) {
-        if (!Walk(number)) {
-            ReportFinished(number);
+    // Room for a batch, or for what the budget allows when that is less.
+    const std::size_t wantedRoom = std::min(kBatch, std::max<std::size_t>(m_descriptors / 2, 1));
+    std::uint64_t walked = 0;
+    while (m_settled < entryCount) {
+        const std::size_t batch = std::min(kBatch, m_pool.Room());
+        while (walked < entryCount && walked - m_settled < kMostAhead && m_jobs.size() < batch) {
+            if (!Walk(++walked)) {
+                HandOver();
+                ReportFinished(walked);
+                return Abandon();
+            }
+        }
+        HandOver();
+        if (!ReportFinished(0)) {
             return Abandon();
         }
-        if (!ReportFinished(number > m_lookahead ? number - m_lookahead : 0)) {
-            return Abandon();
+        // Nothing more to walk now, and the next turn waits for its worker: wait for it,
+        // or for room to walk on.
+        const bool mayWalk = walked < entryCount && walked - m_settled < kMostAhead;
+        if (!m_pending.empty() && (!mayWalk || batch == 0)) {
+            m_pool.WaitFor(m_settled + 1, mayWalk ? wantedRoom : 0);
         }
     }
-    return ReportFinished(entryCount) || Abandon();
+    return true;
 }
+
+void ExtractionRun::HandOver() { m_pool.Submit(m_jobs); }
 
 bool ExtractionRun::DataApart() {
     const auto overlap = m_directory.FindOverlap();
@@ -96,8 +127,11 @@ std::string ExtractionRun::NameOf(std::uint64_t index) const {
 bool ExtractionRun::Abandon() {
     m_pool.Stop();
     for (std::uint64_t number = m_settled + 1; const Pending& pending : m_pending) {
-        if (pending.isFile && !pending.fault.IsFault()) {
-            m_pool.Wait(number);  // its unnamed file goes with the descriptor
+        // An unnamed file goes with its descriptor; one its worker named goes by name.
+        if (pending.isFile && !pending.fault.IsFault() && m_pool.Wait(number).named) {
+            if (const FolderHandles::Handle folder = m_folders.Get(std::string(FolderOf(pending.path)))) {
+                ::unlinkat(folder->Get(), NameIn(pending.path).c_str(), 0);
+            }
         }
         ++number;
     }
@@ -138,8 +172,11 @@ bool ExtractionRun::Walk(std::uint64_t number) {
     // Read with "\" as "/", as the writers of Windows end their folder entries.
     const bool isFolder = pending.path.ends_with('/');
     // Its folders would be made before an earlier entry's file could land where one of them goes.
-    if (m_inFlight.Conflicts(pending.key, isFolder) && !ReportFinished(number - 1)) {
-        return false;
+    if (m_inFlight.Conflicts(pending.key, isFolder)) {
+        HandOver();
+        if (!ReportFinished(number - 1)) {
+            return false;
+        }
     }
     if (isFolder) {
         // As on Windows, a folder that cannot be made is no failure of its own: the
@@ -150,7 +187,7 @@ bool ExtractionRun::Walk(std::uint64_t number) {
     }
     if (!m_folder.IsOpen()) {
         pending.fault = ExtractionFault::OfSystem(m_clientPath, m_folderError);
-    } else if (const std::string folder = FolderOf(pending.key); !folder.empty()) {
+    } else if (const std::string_view folder = FolderOf(pending.key); !folder.empty()) {
         pending.fault = MakeFolders(folder, number);
     }
     pending.isFile = true;
@@ -168,7 +205,8 @@ bool ExtractionRun::Walk(std::uint64_t number) {
     job.method = record.method;
     job.localHeader = record.localHeader;
     job.executable = executable;
-    m_pool.Submit(std::move(job));
+    job.nameAtOnce = !m_inFlight.Contains(pending.key);
+    m_jobs.push_back(std::move(job));
     m_inFlight.Add(pending.key);
     m_pending.push_back(std::move(pending));
     return true;
@@ -193,12 +231,12 @@ ExtractionFault ExtractionRun::Check(const CentralDirectory::Record& record, boo
     return {};
 }
 
-ExtractionFault ExtractionRun::MakeFolders(const std::string& key, std::uint64_t number) {
+ExtractionFault ExtractionRun::MakeFolders(std::string_view key, std::uint64_t number) {
     if (key.empty() || m_madeFolders.contains(key)) {
         return {};
     }
     for (std::size_t end = key.find('/');; end = key.find('/', end + 1)) {
-        const std::string folder = key.substr(0, end);
+        const std::string folder(key.substr(0, end));
         if (!m_madeFolders.contains(folder)) {
             bool made = false;
             if (!m_folder.MakeFolder(folder, made)) {
@@ -209,7 +247,7 @@ ExtractionFault ExtractionRun::MakeFolders(const std::string& key, std::uint64_t
                 m_newFolders.emplace_back(number, folder);
             }
         }
-        if (end == std::string::npos) {
+        if (end == std::string_view::npos) {
             return {};
         }
     }
@@ -222,23 +260,31 @@ bool ExtractionRun::ReportFinished(std::uint64_t waitThrough) {
         ExtractionFault fault = std::move(next.fault);
         // Walked without a fault, it is the workers' until its file is written.
         if (next.isFile && !fault.IsFault()) {
-            if (number > waitThrough && !m_pool.IsFinished(number)) {
-                return true;
+            ExtractionPool::Written written;
+            if (!m_pool.Take(number, written)) {
+                if (number > waitThrough) {
+                    break;
+                }
+                // The log shows how far the run got while it waits.
+                WriteNames();
+                written = m_pool.Wait(number);
             }
-            ExtractionPool::Written written = m_pool.Wait(number);
             m_inFlight.Remove(next.key);
             fault = std::move(written.fault);
-            if (!fault.IsFault() && !EntryFile(m_folder, next.path).Commit(std::move(written.file))) {
+            if (!fault.IsFault() && !written.named && !Commit(next, std::move(written.file))) {
                 fault = ExtractionFault::OfPlacing(m_clientPath + "/" + next.path, errno);
             }
         }
-        if (next.readable) {
-            LogInfo(next.name, "CGameRemoteConfig::OnUnzipFile");
-        }
         if (fault.IsFault()) {
             const std::string entry = next.name.empty() ? fmt::format("entry {}", number) : next.name;
+            if (next.readable) {
+                m_names.push_back(next.name);
+            }
+            WriteNames();
             LogError(fmt::format("{}: {}", entry, fault.Text()), "CGameRemoteConfig::OnUnzipFile");
             m_fault = std::move(fault);
+        } else if (next.readable) {
+            m_names.push_back(std::move(next.name));
         }
         m_pending.pop_front();
         m_settled = number;
@@ -249,7 +295,20 @@ bool ExtractionRun::ReportFinished(std::uint64_t waitThrough) {
             Report(number);
         }
     }
+    WriteNames();
     return !m_fault.IsFault();
+}
+
+bool ExtractionRun::Commit(const Pending& entry, platform::FileDescriptor file) {
+    const FolderHandles::Handle folder = m_folders.Get(std::string(FolderOf(entry.path)));
+    return folder && EntryFile(folder->Get(), NameIn(entry.path)).Commit(std::move(file));
+}
+
+void ExtractionRun::WriteNames() {
+    if (!m_names.empty()) {
+        Logger::GetInstance()->InfoLines(m_names, "CGameRemoteConfig::OnUnzipFile");
+        m_names.clear();
+    }
 }
 
 void ExtractionRun::Report(std::uint64_t number) const {

@@ -17,7 +17,7 @@ bool PathsInFlight::Conflicts(const std::string& key, bool isFolder) const {
     }
     for (std::size_t slash = key.find('/'); slash != std::string::npos;
          slash = key.find('/', slash + 1)) {
-        if (m_files.contains(key.substr(0, slash))) {
+        if (m_files.contains(std::string_view(key).substr(0, slash))) {
             return true;
         }
     }

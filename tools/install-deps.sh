@@ -9,7 +9,7 @@ export DEBIAN_FRONTEND=noninteractive
 "${as_root[@]}" apt-get update
 "${as_root[@]}" apt-get install -y --no-install-recommends \
   build-essential cmake pkg-config git ca-certificates \
-  libcurl4-openssl-dev libzip-dev libdeflate-dev libminizip-dev zlib1g-dev libssl-dev openssl libsqlite3-dev \
+  libcurl4-openssl-dev libzip-dev libdeflate-dev libisal-dev libminizip-dev zlib1g-dev libssl-dev openssl libsqlite3-dev \
   libfmt-dev libcpp-httplib-dev libgtest-dev libgmock-dev libbenchmark-dev \
   libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri xvfb xauth xdotool x11-utils \
   fonts-noto-cjk clang libclang-rt-14-dev lldb \

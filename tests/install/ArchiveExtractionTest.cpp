@@ -319,6 +319,51 @@ TEST_F(ArchiveExtraction, RunEndsAtTheFirstFailingEntry) {
     }
 }
 
+// Later entries are written while an earlier one is still checked. When that one fails,
+// what an earlier installation left at a later entry's path is still there as it was,
+// and no file of a later entry is left, written ahead or not.
+TEST_F(ArchiveExtraction, FailureLeavesWhatLaterEntriesWouldReplace) {
+    WriteFileBytes(m_client + "/later.txt", "from the installation before");
+    fs::create_directories(m_client + "/kept");
+    WriteFileBytes(m_client + "/kept/old.bin", "old bytes");
+    std::vector<ZipEntry> entries = {{"one.txt", "1"}, {"two.bin", SampleData(3u << 20, 14) + " damaged", true}};
+    for (unsigned i = 0; i < 40; ++i) {
+        entries.push_back({"fresh" + std::to_string(i) + ".txt", std::to_string(i)});
+    }
+    entries.push_back({"later.txt", "new"});
+    entries.push_back({"kept/old.bin", SampleData(1000, 15)});
+    WriteTestZip(m_archive, entries);
+    ASSERT_EQ(PatchTestFile(m_archive, "damaged", "DAMAGED"), 1);
+
+    EXPECT_EQ(Extract(), 0);
+    EXPECT_EQ(ListTree(m_client), (std::vector<std::string>{"kept", "kept/old.bin", "later.txt", "one.txt"}));
+    EXPECT_EQ(ReadFileBytes(m_client + "/later.txt"), "from the installation before");
+    EXPECT_EQ(ReadFileBytes(m_client + "/kept/old.bin"), "old bytes");
+    EXPECT_EQ(ErrorLines(CloseAndReadLog()), std::vector<std::string>{"two.bin: CRC does not match"});
+}
+
+// Files of many folders, the folders taken in turn, under a limit of descriptors that
+// keeps only a few folders open at once: every file arrives in its own folder.
+TEST_F(ArchiveExtraction, ManyFoldersUnderALowDescriptorLimitGetTheirFiles) {
+    std::vector<ZipEntry> entries;
+    for (unsigned i = 0; i < 1200; ++i) {
+        entries.push_back({"f" + std::to_string(i % 120) + "/e" + std::to_string(i) + ".txt", std::to_string(i)});
+    }
+    WriteTestZip(m_archive, entries);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit original = limit;
+    limit.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    const int result = Extract();
+    ::setrlimit(RLIMIT_NOFILE, &original);
+    ASSERT_EQ(result, 1);
+    for (const ZipEntry& entry : entries) {
+        ASSERT_EQ(ReadFileBytes(m_client + "/" + entry.name), entry.data) << entry.name;
+    }
+    EXPECT_EQ(ListTree(m_client).size(), 1320u);
+}
+
 std::string U16(std::size_t value) { return {static_cast<char>(value), static_cast<char>(value >> 8)}; }
 std::string U32(std::size_t value) { return U16(value) + U16(value >> 16); }
 
