@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/CImpIDispatch.h"
-#include "app/CWebDlg.h"
+#include "app/window/CWebDlg.h"
 #include "foundation/Constants.h"
 #include "foundation/Logger.h"
 #include "platform/ProcessList.h"

@@ -1,6 +1,6 @@
 #include "app/ProgressTexts.h"
 
-#include "install/ProgressChannel.h"
+#include "install/progress/ProgressChannel.h"
 
 ProgressTexts::ProgressTexts() {
     // The texts a layout shows before the first report; all start hidden.

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "app/CWebApp.h"
-#include "app/CWebDlg.h"
+#include "app/window/CWebDlg.h"
 #include "foundation/Logger.h"
 #include "install/CGameRemoteConfig.h"
 

@@ -2,11 +2,11 @@
 // of its own: those units know nothing of the service, so each operation hands its call on.
 #include "install/CGameRemoteConfig.h"
 
-#include "install/ArchiveTransfer.h"
+#include "install/download/ArchiveTransfer.h"
 #include "install/InstallState.h"
-#include "install/RemoteConfig.h"
-#include "install/ResumeState.h"
-#include "install/VersionCheck.h"
+#include "install/config/RemoteConfig.h"
+#include "install/resume/ResumeState.h"
+#include "install/version/VersionCheck.h"
 
 CGameRemoteConfig* CGameRemoteConfig::GetInstance() {
     static CGameRemoteConfig instance;

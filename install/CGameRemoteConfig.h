@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "install/LocalClientVersion.h"
+#include "install/version/LocalClientVersion.h"
 
 class ProgressSink;
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "install/LocalClientVersion.h"
+#include "install/version/LocalClientVersion.h"
 
 // The remote configuration; the first occurrence of a key wins.
 extern std::map<std::string, std::string>& g_mapRemoteConfig;

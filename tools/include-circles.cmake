@@ -1,4 +1,5 @@
-# Fails when the files of one source folder include each other in a circle.
+# Fails when the files of one source folder (its subfolders included) include each other
+# in a circle.
 #   cmake -DFOLDER=<source folder> -DPREFIX=<its include prefix, e.g. app> -P include-circles.cmake
 # A header and the source of the same name are one unit. A source with no header of its
 # own (a class spread over several files) belongs to the class whose members it defines:

@@ -7,8 +7,8 @@
 
 #include "app/GObjectPtr.h"
 #include "app/controls/CMYMemDC.h"
-#include "app/controls/GradientBands.h"
-#include "app/controls/ProgressGeometry.h"
+#include "app/controls/logic/GradientBands.h"
+#include "app/controls/logic/ProgressGeometry.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gtk/gtk.h>
 
-#include "app/controls/ColorRef.h"
+#include "app/controls/logic/ColorRef.h"
 #include "app/controls/ControlWidget.h"
 
 class CGradientProgressCtrl {

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "app/controls/ControlWidget.h"
-#include "app/controls/PngButtonState.h"
+#include "app/controls/logic/PngButtonState.h"
 #include "app/controls/PngResource.h"
 
 class CPngButton {

@@ -3,7 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include "app/GObjectPtr.h"
-#include "app/controls/MnemonicText.h"
+#include "app/controls/logic/MnemonicText.h"
 
 namespace {
 

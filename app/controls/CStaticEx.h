@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/controls/ColorRef.h"
+#include "app/controls/logic/ColorRef.h"
 #include "app/controls/ControlWidget.h"
 
 class CStaticEx {

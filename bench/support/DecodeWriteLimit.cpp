@@ -16,7 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "install/CentralDirectory.h"
+#include "install/extraction/CentralDirectory.h"
 #include "platform/FileDescriptor.h"
 
 namespace {

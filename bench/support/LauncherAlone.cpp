@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "app/CWebApp.h"
-#include "install/ArchiveFile.h"
-#include "install/ArchiveTransfer.h"
+#include "install/download/ArchiveFile.h"
+#include "install/download/ArchiveTransfer.h"
 #include "install/CGameRemoteConfig.h"
 #include "platform/CurlHandles.h"
 

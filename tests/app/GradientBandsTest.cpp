@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/controls/GradientBands.h"
+#include "app/controls/logic/GradientBands.h"
 
 TEST(GradientBands, CountsOneBandPerStepOfTheLargestChannelChange) {
     struct Case {

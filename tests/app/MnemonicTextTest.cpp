@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/controls/MnemonicText.h"
+#include "app/controls/logic/MnemonicText.h"
 
 TEST(MnemonicText, DropsPrefixesAndUnderlinesTheLastMnemonicOfEachLine) {
     using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/controls/PngButtonState.h"
+#include "app/controls/logic/PngButtonState.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <variant>
 #include <vector>
 
-#include "app/CWebDlg.h"
-#include "install/ProgressChannel.h"
-#include "install/ReportShapes.h"
+#include "app/window/CWebDlg.h"
+#include "install/progress/ProgressChannel.h"
+#include "install/progress/ReportShapes.h"
 #include "support/RecordingWindow.h"
 
 namespace {

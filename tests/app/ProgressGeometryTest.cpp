@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/controls/ProgressGeometry.h"
+#include "app/controls/logic/ProgressGeometry.h"
 
 TEST(ProgressGeometry, ThePositionIsOutOfRangeAtOrBelowTheLowerBoundAndAboveTheUpper) {
     struct Case {

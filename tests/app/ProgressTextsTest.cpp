@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "app/ProgressTexts.h"
-#include "install/ProgressChannel.h"
+#include "install/progress/ProgressChannel.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <set>
 #include <string>
 
-#include "install/ExtractionRun.h"
-#include "install/CentralDirectory.h"
+#include "install/extraction/ExtractionRun.h"
+#include "install/extraction/CentralDirectory.h"
 #include "platform/FileDescriptor.h"
 
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "install/DownloadHeaders.h"
-#include "install/ResumeState.h"
+#include "install/download/DownloadHeaders.h"
+#include "install/resume/ResumeState.h"
 
 namespace {
 

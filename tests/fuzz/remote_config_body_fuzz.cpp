@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "install/RemoteConfigBody.h"
+#include "install/config/RemoteConfigBody.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view body(reinterpret_cast<const char*>(data), size);

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "install/ResumeState.h"
+#include "install/resume/ResumeState.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "DownloadFixture.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
-#include "install/ResumeState.h"
+#include "install/resume/ResumeState.h"
 #include "settings/ServerHostForTests.h"
 #include "support/ArchiveServer.h"
 #include "support/DownloadRun.h"

@@ -16,7 +16,7 @@
 #include "support/ReportCalls.h"
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
-#include "install/ReplaceAll.h"
+#include "install/config/ReplaceAll.h"
 #include "support/TestZip.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 
 #include "ArchiveExtractionFixture.h"
 #include "support/LogFile.h"
-#include "install/ZipArchive.h"
+#include "install/extraction/ZipArchive.h"
 #include "support/TestZip.h"
 
 namespace fs = std::filesystem;

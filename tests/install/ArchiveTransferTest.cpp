@@ -6,7 +6,7 @@
 
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
-#include "install/ResumeState.h"
+#include "install/resume/ResumeState.h"
 #include "support/ArchiveServer.h"
 #include "support/DownloadRun.h"
 #include "support/LogFile.h"

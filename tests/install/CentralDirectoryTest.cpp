@@ -10,8 +10,8 @@
 #include <zip.h>
 
 #include "ArchiveExtractionFixture.h"
-#include "install/CentralDirectory.h"
-#include "install/ZipArchive.h"
+#include "install/extraction/CentralDirectory.h"
+#include "install/extraction/ZipArchive.h"
 #include "platform/FileDescriptor.h"
 #include "support/TestZip.h"
 

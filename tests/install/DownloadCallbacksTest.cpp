@@ -6,10 +6,10 @@
 #include <mutex>
 #include <thread>
 
-#include "install/ArchiveFile.h"
-#include "install/ArchiveTransfer.h"
+#include "install/download/ArchiveFile.h"
+#include "install/download/ArchiveTransfer.h"
 #include "install/CGameRemoteConfig.h"
-#include "install/DownloadStop.h"
+#include "install/download/DownloadStop.h"
 #include "install/InstallState.h"
 #include "support/RecordingWindow.h"
 #include "support/ReportCalls.h"

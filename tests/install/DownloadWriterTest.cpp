@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "DownloadFixture.h"
-#include "install/ArchiveFile.h"
-#include "install/ArchiveWriter.h"
+#include "install/download/ArchiveFile.h"
+#include "install/download/ArchiveWriter.h"
 #include "install/CGameRemoteConfig.h"
-#include "install/DownloadStop.h"
+#include "install/download/DownloadStop.h"
 #include "install/InstallState.h"
 #include "settings/ServerHostForTests.h"
 #include "support/ArchiveServer.h"

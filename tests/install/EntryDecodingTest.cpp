@@ -10,8 +10,8 @@
 #include <zip.h>
 
 #include "ArchiveExtractionFixture.h"
-#include "install/EntryDecoder.h"
-#include "install/ZipArchive.h"
+#include "install/extraction/EntryDecoder.h"
+#include "install/extraction/ZipArchive.h"
 #include "support/LogFile.h"
 #include "support/TestZip.h"
 

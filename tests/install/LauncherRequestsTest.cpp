@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "install/DownloadStop.h"
+#include "install/download/DownloadStop.h"
 #include "install/InstallState.h"
-#include "install/RemoteConfig.h"
+#include "install/config/RemoteConfig.h"
 #include "settings/ServerHostForTests.h"
 #include "support/ArchiveServer.h"
 #include "support/ConnectedSockets.h"

@@ -11,7 +11,7 @@
 #include "DownloadFixture.h"
 #include "foundation/Logger.h"
 #include "install/CGameRemoteConfig.h"
-#include "install/ResumeState.h"
+#include "install/resume/ResumeState.h"
 #include "support/DownloadRun.h"
 #include "support/LogFile.h"
 #include "support/ScratchMount.h"

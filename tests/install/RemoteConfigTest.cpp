@@ -11,8 +11,8 @@
 
 #include "install/CGameRemoteConfig.h"
 #include "install/InstallState.h"
-#include "install/RemoteConfig.h"
-#include "install/RemoteConfigResponse.h"
+#include "install/config/RemoteConfig.h"
+#include "install/config/RemoteConfigResponse.h"
 #include "platform/CurlSetup.h"
 #include "settings/ServerHostForTests.h"
 #include "support/HangingServer.h"

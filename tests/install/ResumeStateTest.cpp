@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "install/CGameRemoteConfig.h"
-#include "install/ResumeState.h"
+#include "install/resume/ResumeState.h"
 #include "support/DownloadRun.h"
 #include "support/TempDir.h"
 #include "support/TestLauncherContext.h"

@@ -8,7 +8,7 @@
 #include "InstallFixture.h"
 #include "support/LogFile.h"
 #include "install/CGameRemoteConfig.h"
-#include "install/DesktopEntry.h"
+#include "install/shortcuts/DesktopEntry.h"
 #include "platform/SpecialFolders.h"
 
 namespace fs = std::filesystem;

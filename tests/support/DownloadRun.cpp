@@ -3,10 +3,10 @@
 
 #include <mutex>
 
-#include "install/ArchiveFile.h"
-#include "install/DownloadStop.h"
+#include "install/download/ArchiveFile.h"
+#include "install/download/DownloadStop.h"
 #include "install/InstallState.h"
-#include "install/ResumeState.h"
+#include "install/resume/ResumeState.h"
 #include "platform/CurlHandles.h"
 
 void BeginLauncherRun() {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "install/ArchiveTransfer.h"
+#include "install/download/ArchiveTransfer.h"
 
 struct DownloadRunResult {
     ArchiveTransfer::Outcome outcome = ArchiveTransfer::TRANSFER_FAILED;

@@ -1,6 +1,6 @@
 #include <mutex>
 
-#include "install/DownloadStop.h"
+#include "install/download/DownloadStop.h"
 #include "install/InstallState.h"
 #include "support/LauncherState.h"
 

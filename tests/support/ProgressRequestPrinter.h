@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "install/ProgressRequest.h"
+#include "install/progress/ProgressRequest.h"
 
 std::ostream& operator<<(std::ostream& out, const UpdateProgressRequest& request);
 std::ostream& operator<<(std::ostream& out, const ShowControlsRequest& request);

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "install/ProgressChannel.h"
-#include "install/ProgressSink.h"
+#include "install/progress/ProgressChannel.h"
+#include "install/progress/ProgressSink.h"
 #include "support/ProgressRequestPrinter.h"
 
 class RecordingWindow : public IProgressWindow {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "install/ProgressRequest.h"
+#include "install/progress/ProgressRequest.h"
 
 // The ShowControls call of failure and completion reports: the first text alone.
 inline const ShowControlsRequest kShowFirstText{SW_HIDE, SW_SHOW, SW_HIDE, SW_HIDE};

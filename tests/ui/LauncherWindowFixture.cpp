@@ -10,7 +10,7 @@
 
 #include "app/CImpIDispatch.h"
 #include "app/CWebApp.h"
-#include "app/CWebCDlg.h"
+#include "app/window/CWebCDlg.h"
 #include "platform/MessageBox.h"
 #include "settings/ServerHostForTests.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/CWebApp.h"
-#include "app/CWebDlg.h"
+#include "app/window/CWebDlg.h"
 #include "support/TempDir.h"
 #include "testkit/LoopbackServer.h"
 

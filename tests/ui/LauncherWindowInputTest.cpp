@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "app/CWebApp.h"
-#include "app/CWebCDlg.h"
-#include "app/CWebDlg.h"
+#include "app/window/CWebCDlg.h"
+#include "app/window/CWebDlg.h"
 #include "app/LayerLayout.h"
 #include "EventMark.h"
 #include "LauncherWindowFixture.h"

@@ -6,8 +6,8 @@
 #include <chrono>
 
 #include "app/CWebApp.h"
-#include "app/CWebCDlg.h"
-#include "app/CWebDlg.h"
+#include "app/window/CWebCDlg.h"
+#include "app/window/CWebDlg.h"
 #include "settings/ServerHostForTests.h"
 #include "testkit/LoopbackServer.h"
 #include "support/TempDir.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/CWebApp.h"
-#include "app/CWebCDlg.h"
+#include "app/window/CWebCDlg.h"
 #include "app/LayerLayout.h"
 #include "app/PageBridgeMessage.h"
 #include "LauncherWindowFixture.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/CWebApp.h"
-#include "app/CWebBrowser2.h"
+#include "app/window/CWebBrowser2.h"
 #include "support/ScopedVariable.h"
 #include "support/TempDir.h"
 #include "support/ThrowawayAuthority.h"

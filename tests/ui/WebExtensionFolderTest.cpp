@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/WebExtensionFolder.h"
+#include "app/window/WebExtensionFolder.h"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 
 #include "foundation/LauncherContext.h"
 #include "install/CGameRemoteConfig.h"
-#include "install/DownloadStop.h"
+#include "install/download/DownloadStop.h"
 #include "support/DownloadRun.h"
 #include "support/TestLauncherContext.h"
 
