@@ -1,0 +1,66 @@
+# Fails on an include in the launcher's own code that would get past the layers' include
+# roots, which the build alone cannot see:
+# - a path with a ".." in it ("../x.h", "app/../install/x.h" through a root's link);
+# - a quoted path found beside the including file, which the compiler takes before any
+#   root, when what it finds lies in another root's folder (platform/gtk/ from platform/).
+#   cmake -DSOURCE_DIR=<repository root> -P include-paths.cmake
+cmake_minimum_required(VERSION 3.25)
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<repository root> -P include-paths.cmake")
+endif()
+
+# Each folder with an include root of its own; a file belongs to the longest that holds it.
+set(roots platform/gtk platform foundation install app)
+
+function(root_of path out)
+  set(found "")
+  foreach(root IN LISTS roots)
+    string(LENGTH "${root}" length)
+    string(LENGTH "${found}" found_length)
+    if((path STREQUAL root OR path MATCHES "^${root}/") AND length GREATER found_length)
+      set(found "${root}")
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+set(files "")
+foreach(root IN LISTS roots)
+  file(GLOB_RECURSE found RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${root}/*.h" "${SOURCE_DIR}/${root}/*.cpp")
+  list(APPEND files ${found})
+endforeach()
+list(APPEND files main.cpp)
+list(REMOVE_DUPLICATES files)
+list(SORT files)
+
+set(faults "")
+foreach(file IN LISTS files)
+  file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+  get_filename_component(folder "${file}" DIRECTORY)
+  root_of("${file}" file_root)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*" "\\1" included "${line}")
+    if(included MATCHES "(^|/)\\.\\.(/|$)")
+      string(APPEND faults "\n  ${file}: ${line}")
+      continue()
+    endif()
+    # main.cpp stands above every layer: whatever it finds beside it is its to include.
+    if(NOT file_root OR NOT line MATCHES "include[ \t]*\"")
+      continue()
+    endif()
+    if(folder)
+      set(beside "${folder}/${included}")
+    else()
+      set(beside "${included}")
+    endif()
+    if(EXISTS "${SOURCE_DIR}/${beside}")
+      root_of("${beside}" found_root)
+      if(NOT found_root STREQUAL file_root)
+        string(APPEND faults "\n  ${file}: ${line} (found beside it in ${found_root}/)")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "includes that get past the layers' include roots:${faults}")
+endif()
