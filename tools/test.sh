@@ -9,12 +9,34 @@
 # behind fails: the window and end-to-end programs in the slow stage, the others in the
 # sanitizer stages. Whole runs leave out the long "Slow" suites, which run test by test in
 # the slow stage.
+#
+# Usage: tools/test.sh [--no-build] [STAGE...]. STAGE is one of tests, slow, asan, tsan and
+# fuzz (its build stages run with it); none given: all, in that order. --no-build runs
+# the chosen stages on the build folders as they are (the fuzz stage builds its own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 # Line tables are all that sanitizer reports, backtraces and crash dumps need here; full
 # debug information of optimised code costs a sixth of each build.
 line_tables=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+
+build=1
+wanted=()
+for arg in "$@"; do
+  case $arg in
+    --no-build) build=0 ;;
+    tests | slow | asan | tsan | fuzz) wanted+=("$arg") ;;
+    *)
+      echo "usage: tools/test.sh [--no-build] [tests] [slow] [asan] [tsan] [fuzz]" >&2
+      exit 2
+      ;;
+  esac
+done
+[ "${#wanted[@]}" -gt 0 ] || wanted=(tests slow asan tsan fuzz)
+# True when stage `$1` was asked for.
+wants() {
+  [[ " ${wanted[*]} " == *" $1 "* ]]
+}
 
 stage_start=$SECONDS
 stage_name=""
@@ -54,56 +76,70 @@ run_whole() {
   return "$failed"
 }
 
-stage "build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKAR_WERROR=ON "${line_tables[@]}"
-cmake --build build -j "$jobs"
-stage "tests"
-xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" ctest --test-dir build --output-on-failure -j "$jobs" \
-  --timeout 300 -LE slow
+if [ "$build" -eq 1 ] && { wants tests || wants slow; }; then
+  stage "build"
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKAR_WERROR=ON "${line_tables[@]}"
+  cmake --build build -j "$jobs"
+fi
+if wants tests; then
+  stage "tests"
+  xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" ctest --test-dir build --output-on-failure -j "$jobs" \
+    --timeout 300 -LE slow
+fi
 
-stage "slow tests"
-# The long scenarios (kills and closes of whole launcher runs, one after another) on an X
-# server of their own, with nothing else on its display; then the window and end-to-end
-# programs whole there, one after the other, as both drive the one pointer.
-display=99
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
-  display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp -noreset &
-xvfb_pid=$!
-until [ -e "/tmp/.X11-unix/X$display" ]; do
-  kill -0 "$xvfb_pid"
-  sleep 0.1
-done
-slow_result=0
-DISPLAY=":$display" ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 -L slow \
-  || slow_result=$?
-for program in build/tests/ui/ui_tests build/tests/e2e/e2e_tests; do
-  DISPLAY=":$display" run_whole "$program" || slow_result=1
-done
-kill "$xvfb_pid"
-wait "$xvfb_pid" || true
-[ "$slow_result" -eq 0 ]
+if wants slow; then
+  stage "slow tests"
+  # The long scenarios (kills and closes of whole launcher runs, one after another) on an X
+  # server of their own, with nothing else on its display; then the window and end-to-end
+  # programs whole there, one after the other, as both drive the one pointer.
+  display=99
+  while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
+    display=$((display + 1))
+  done
+  Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp -noreset &
+  xvfb_pid=$!
+  until [ -e "/tmp/.X11-unix/X$display" ]; do
+    kill -0 "$xvfb_pid"
+    sleep 0.1
+  done
+  slow_result=0
+  DISPLAY=":$display" ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300 -L slow \
+    || slow_result=$?
+  for program in build/tests/ui/ui_tests build/tests/e2e/e2e_tests; do
+    DISPLAY=":$display" run_whole "$program" || slow_result=1
+  done
+  kill "$xvfb_pid"
+  wait "$xvfb_pid" || true
+  [ "$slow_result" -eq 0 ]
+fi
 
-stage "asan build"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELKAR_WERROR=ON -DVELKAR_SANITIZE=ON \
-  -DVELKAR_BUILD_UI=OFF -DVELKAR_BUILD_BENCH=OFF
-cmake --build build-asan -j "$jobs"
-stage "asan tests"
-run_whole build-asan/tests/{platform,foundation,install,app}_tests
+if wants asan; then
+  if [ "$build" -eq 1 ]; then
+    stage "asan build"
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELKAR_WERROR=ON -DVELKAR_SANITIZE=ON \
+      -DVELKAR_BUILD_UI=OFF -DVELKAR_BUILD_BENCH=OFF
+    cmake --build build-asan -j "$jobs"
+  fi
+  stage "asan tests"
+  run_whole build-asan/tests/{platform,foundation,install,app}_tests
+fi
 
-stage "tsan build"
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKAR_WERROR=ON -DVELKAR_TSAN=ON \
-  -DVELKAR_BUILD_UI=OFF -DVELKAR_BUILD_BENCH=OFF "${line_tables[@]}"
-cmake --build build-tsan -j "$jobs"
-stage "tsan tests"
-# Any race found fails its test; the suppressions name third-party code only.
-# Threads started after a fork (a test child process runs launcher code) are the
-# sanitizer's limit, not a fault of ours: die_after_fork=0.
-TSAN_OPTIONS="second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/tests/tsan.supp" \
-  run_whole build-tsan/tests/{platform,foundation,install,app}_tests
+if wants tsan; then
+  if [ "$build" -eq 1 ]; then
+    stage "tsan build"
+    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKAR_WERROR=ON -DVELKAR_TSAN=ON \
+      -DVELKAR_BUILD_UI=OFF -DVELKAR_BUILD_BENCH=OFF "${line_tables[@]}"
+    cmake --build build-tsan -j "$jobs"
+  fi
+  stage "tsan tests"
+  # Any race found fails its test; the suppressions name third-party code only.
+  # Threads started after a fork (a test child process runs launcher code) are the
+  # sanitizer's limit, not a fault of ours: die_after_fork=0.
+  TSAN_OPTIONS="second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/tests/tsan.supp" \
+    run_whole build-tsan/tests/{platform,foundation,install,app}_tests
+fi
 
-if [ -x tools/fuzz.sh ]; then
+if wants fuzz && [ -x tools/fuzz.sh ]; then
   stage "fuzz"
   tools/fuzz.sh
 fi
