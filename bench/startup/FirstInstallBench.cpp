@@ -48,9 +48,26 @@ constexpr std::uint64_t kContentBytes = 1ull << 30;
 constexpr int kFiles = 2000;
 
 // The marks of a first install in its log, in the order they come.
-enum Mark { DownloadBegins, DownloadEnds, ExtractionBegins, ExtractionEnds, InstallEnds, WindowReady, MarkCount };
+enum Mark {
+    LauncherStarts,
+    ConfigurationAsked,
+    VersionKnown,
+    DownloadBegins,
+    DownloadEnds,
+    ExtractionBegins,
+    ExtractionEnds,
+    InstallEnds,
+    WindowReady,
+    MarkCount
+};
 
 const std::vector<LogMark> kMarks = {
+    // Written once the system information is gathered, before the window is made.
+    {"CWebApp::InitInstance", "Laucher Start"},
+    // The worker's first line: the configuration's address, as it asks for it.
+    {"CGameRemoteConfig::InitRemoteConfig", "http"},
+    // The path of the version file, once the configuration is read.
+    {"CGameRemoteConfig::InitRemoteConfig", "/"},
     {"CGameRemoteConfig::OnDownLoad", "OnDownLoad begin"},
     {"CGameRemoteConfig::OnDownLoad", "download is finish"},
     {"CGameRemoteConfig::OnUnzipFile", "unzip file:"},
@@ -67,7 +84,10 @@ struct Phase {
     Mark to;
 };
 const Phase kPhases[] = {
-    {"start-up and configuration", -1, DownloadBegins},
+    {"start-up: libraries, system information", -1, LauncherStarts},
+    {"window made, until the worker starts", LauncherStarts, ConfigurationAsked},
+    {"configuration", ConfigurationAsked, VersionKnown},
+    {"version check", VersionKnown, DownloadBegins},
     {"download", DownloadBegins, DownloadEnds},
     {"hand-over to the extraction", DownloadEnds, ExtractionBegins},
     {"extraction", ExtractionBegins, ExtractionEnds},
