@@ -20,7 +20,7 @@
 #include "platform/SingleInstanceLock.h"
 #include "support/LogFile.h"
 #include "support/NamedLauncherContext.h"
-#include "support/TempDir.h"
+#include "testkit/TempDir.h"
 
 extern char** environ;
 

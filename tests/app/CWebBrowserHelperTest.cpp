@@ -17,7 +17,7 @@
 #include "support/ChildProcess.h"
 #include "support/LogFile.h"
 #include "support/NamedLauncherContext.h"
-#include "support/TempDir.h"
+#include "testkit/TempDir.h"
 
 using namespace platform;
 

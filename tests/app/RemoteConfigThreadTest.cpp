@@ -11,8 +11,8 @@
 #include "settings/ServerHostForTests.h"
 #include "support/RecordingWindow.h"
 #include "support/ReportCalls.h"
-#include "support/TempDir.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/TempDir.h"
 
 TEST(RemoteConfigThread, StartRemoteConfigThreadRunsTheWorkerForTheMainWindow) {
     TempDir root;

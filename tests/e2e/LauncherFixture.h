@@ -15,7 +15,7 @@
 
 #include "e2e/ChildRun.h"
 #include "e2e/DemoServerRun.h"
-#include "support/TempDir.h"
+#include "testkit/TempDir.h"
 
 class LauncherFixture : public ::testing::Test {
 protected:

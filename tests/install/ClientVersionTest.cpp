@@ -16,8 +16,8 @@
 #include "install/VersionCheck.h"
 #include "platform/FileDescriptor.h"
 #include "support/LogFile.h"
-#include "support/TempDir.h"
 #include "support/TestLauncherContext.h"
+#include "testkit/TempDir.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "support/ReportCalls.h"
 #include "support/SameBytes.h"
 #include "support/SavedResumeOffset.h"
-#include "support/TempDir.h"
 #include "support/TestZip.h"
 #include "testkit/FileBytes.h"
+#include "testkit/TempDir.h"
 
 namespace fs = std::filesystem;
 

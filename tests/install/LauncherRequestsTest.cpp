@@ -21,11 +21,11 @@
 #include "support/LogFile.h"
 #include "support/RecordingWindow.h"
 #include "support/SameBytes.h"
-#include "support/TempDir.h"
 #include "support/TestCertificates.h"
 #include "support/TestLauncherContext.h"
 #include "testkit/FileBytes.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/TempDir.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "support/ArchiveServer.h"
-#include "support/TempDir.h"
 #include "testkit/FileBytes.h"
+#include "testkit/TempDir.h"
 
 extern char** environ;
 

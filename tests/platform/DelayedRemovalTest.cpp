@@ -12,7 +12,7 @@
 
 #include "platform/DelayedRemoval.h"
 #include "support/ChildProcess.h"
-#include "support/TempDir.h"
+#include "testkit/TempDir.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "platform/ProcessList.h"
-#include "support/TempDir.h"
+#include "testkit/TempDir.h"
 
 extern char** environ;
 

@@ -8,7 +8,7 @@
 
 #include "platform/ServerCertificateCheck.h"
 #include "support/ScopedVariable.h"
-#include "support/TempDir.h"
+#include "testkit/TempDir.h"
 #include "support/ThrowawayAuthority.h"
 
 using platform::ServerChainIsVouchedFor;

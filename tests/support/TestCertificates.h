@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "support/TempDir.h"
+#include "testkit/TempDir.h"
 
 class TestCertificates {
 public:

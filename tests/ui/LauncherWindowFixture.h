@@ -12,8 +12,8 @@
 
 #include "app/CWebApp.h"
 #include "app/CWebDlg.h"
-#include "support/TempDir.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/TempDir.h"
 
 class LauncherWindowInput : public ::testing::Test {
 protected:

@@ -13,7 +13,7 @@
 #include "app/CWebApp.h"
 #include "app/CWebBrowser2.h"
 #include "support/ScopedVariable.h"
-#include "support/TempDir.h"
+#include "testkit/TempDir.h"
 #include "support/ThrowawayAuthority.h"
 #include "support/TlsPageServer.h"
 
