@@ -19,7 +19,7 @@
 #include "platform/ProcessList.h"
 #include "platform/SingleInstanceLock.h"
 #include "support/LogFile.h"
-#include "support/NamedLauncherContext.h"
+#include "support/TestLauncherContext.h"
 #include "testkit/TempDir.h"
 
 extern char** environ;
@@ -249,7 +249,8 @@ TEST(AfxMessageBox, AddsTheFrameworkIconAndTheAppNameCaption) {
 
 // The caption is the running program's name, also where no application object is at hand.
 TEST(AfxMessageBox, TheCaptionIsTheLauncherContextsProgramName) {
-    const NamedLauncherContext context("Launcher2");
+    TestLauncherContext::Get().NameProgram("Launcher2");
+    SetLauncherContext(&TestLauncherContext::Get());
     std::string caption;
     platform::SetMessageBoxHandler([&](const std::string&, const std::string& title, unsigned) {
         caption = title;

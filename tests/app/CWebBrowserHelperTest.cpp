@@ -16,7 +16,7 @@
 #include "platform/RegistryKeyHandle.h"
 #include "support/ChildProcess.h"
 #include "support/LogFile.h"
-#include "support/NamedLauncherContext.h"
+#include "support/TestLauncherContext.h"
 #include "testkit/TempDir.h"
 
 using namespace platform;
@@ -120,7 +120,8 @@ TEST(CWebBrowserHelper, WritesTheSameValueForThisProgramInBothRoots) {
 // crash dumps are named.
 TEST(CWebBrowserHelper, TheValueIsNamedAfterTheRunningProgram) {
     SetVersionValue("Version", std::string("9.11.9600", 10));
-    const NamedLauncherContext context("Launcher2");
+    TestLauncherContext::Get().NameProgram("Launcher2");
+    SetLauncherContext(&TestLauncherContext::Get());
     CWebBrowserHelper::FixBrowserVersion();
     EXPECT_EQ(CWebBrowserHelper::GetExeName(), "Launcher2");
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
