@@ -12,6 +12,7 @@
 
 #include "platform/ProcessList.h"
 #include "testkit/TempDir.h"
+#include "testkit/WaitUntil.h"
 
 extern char** environ;
 
@@ -39,12 +40,7 @@ TEST(ProcessList, NamesEachProcessByItsExecutableFile) {
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
     // Listed once the spawned process runs the new file.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    bool listed = false;
-    while (!(listed = Lists(pid, "a long game name.exe")) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(listed);
+    EXPECT_TRUE(WaitUntil([&] { return Lists(pid, "a long game name.exe"); }, std::chrono::seconds(30)));
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     EXPECT_FALSE(Lists(pid, "a long game name.exe"));

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <thread>
 
 #include "app/CImpIDispatch.h"
 #include "app/CWebApp.h"
 #include "app/CWebCDlg.h"
 #include "platform/MessageBox.h"
 #include "settings/ServerHostForTests.h"
+#include "testkit/WaitUntil.h"
 
 // Last: Xlib's macros (None, Status, Bool) would break the headers above.
 #include <X11/Xlib.h>
@@ -97,14 +97,7 @@ bool LauncherWindowInput::ReportSent(const std::string& message) const {
 }
 
 bool LauncherWindowInput::ReportArrives(const std::string& message) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!ReportSent(message)) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return WaitUntil([&] { return ReportSent(message); }, std::chrono::seconds(30));
 }
 
 int LauncherWindowInput::RunWindow(std::function<bool()> step, int seconds) {

@@ -7,6 +7,7 @@
 #include "EventMark.h"
 #include "PixelSurface.h"
 #include "app/controls/CPngButton.h"
+#include "testkit/WaitUntil.h"
 
 // Last: X11's macros (None, Bool, ...) would break the headers above.
 #include <X11/extensions/XTest.h>
@@ -48,17 +49,14 @@ protected:
     }
 
     static bool WaitFor(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            while (gtk_events_pending()) {
-                gtk_main_iteration_do(FALSE);
-            }
-            g_usleep(1000);
-        }
-        return true;
+        return WaitUntil(
+            [&] {
+                while (gtk_events_pending()) {
+                    gtk_main_iteration_do(FALSE);
+                }
+                return done();
+            },
+            std::chrono::seconds(30));
     }
 
     // Waits until the events of all input sent so far have been handled.
