@@ -22,6 +22,7 @@
 #include "TimedRun.h"
 #include "support/LauncherAlone.h"
 #include "support/SendfileServer.h"
+#include "testkit/Median.h"
 #include "testkit/RandomBytes.h"
 #include "testkit/TempDir.h"
 

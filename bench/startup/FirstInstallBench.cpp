@@ -36,6 +36,7 @@
 #include "support/LauncherAlone.h"
 #include "support/SendfileServer.h"
 #include "testkit/FileBytes.h"
+#include "testkit/Median.h"
 #include "testkit/TempDir.h"
 
 extern char** environ;

@@ -37,6 +37,7 @@
 #include "WindowWatch.h"
 #include "testkit/ArgumentVector.h"
 #include "testkit/FileBytes.h"
+#include "testkit/Median.h"
 #include "testkit/TempDir.h"
 
 extern char** environ;
@@ -91,11 +92,6 @@ std::optional<StartTimes> TimeStart(const std::vector<std::string>& argv, BenchS
         return std::chrono::duration<double, std::milli>(t - start).count();
     };
     return StartTimes{ms(window->mapped), ms(window->shown), ms(*loaded)};
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // A first install that ends with the game's start; prints the launcher's peak and the time

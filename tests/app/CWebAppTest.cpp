@@ -8,7 +8,6 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "app/AfxMessageBox.h"
@@ -18,27 +17,15 @@
 #include "platform/MessageBox.h"
 #include "platform/ProcessList.h"
 #include "platform/SingleInstanceLock.h"
+#include "support/FixedProcessList.h"
 #include "support/LogFile.h"
 #include "support/TestLauncherContext.h"
 #include "testkit/TempDir.h"
+#include "testkit/WaitUntil.h"
 
 extern char** environ;
 
 namespace {
-
-class FixedProcessList : public platform::ProcessList {
-public:
-    FixedProcessList(bool readable, std::vector<platform::ProcessEntry> processes)
-        : m_readable(readable), m_processes(std::move(processes)) {}
-    bool Snapshot(std::vector<platform::ProcessEntry>* processes) const override {
-        *processes = m_processes;
-        return m_readable;
-    }
-
-private:
-    bool m_readable;
-    std::vector<platform::ProcessEntry> m_processes;
-};
 
 // The system's real list, narrowed to this test's own processes: tests running beside
 // this one may start games of their own.
@@ -66,15 +53,13 @@ public:
             m_pid = -1;
         }
         // Running means the new file is executing, not the test's fork of itself.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (m_pid > 0 && std::chrono::steady_clock::now() < deadline) {
-            std::error_code ec;
-            if (std::filesystem::read_symlink("/proc/" + std::to_string(m_pid) + "/exe", ec) ==
-                m_path) {
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        WaitUntil(
+            [this] {
+                std::error_code ec;
+                return m_pid <= 0 ||
+                       std::filesystem::read_symlink("/proc/" + std::to_string(m_pid) + "/exe", ec) == m_path;
+            },
+            std::chrono::seconds(30));
     }
     ~RunningCopy() { Stop(); }
     void Stop() {

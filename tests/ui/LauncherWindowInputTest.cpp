@@ -18,6 +18,7 @@
 #include "EventMark.h"
 #include "LauncherWindowFixture.h"
 #include "platform/ProgramPath.h"
+#include "support/CountOf.h"
 #include "support/FakeGame.h"
 #include "support/LogFile.h"
 #include "support/SigningKey.h"
@@ -243,11 +244,7 @@ TEST_F(LauncherWindowInput, AnEmbeddedFrameOfAnotherSiteCannotLogInWhileTheTopPa
     EXPECT_TRUE(Reported("postToTop=sent"));
     EXPECT_TRUE(Reported("topPage=login"));
     const std::string log = CloseAndReadLog();
-    std::size_t calls = 0;
-    for (std::size_t at = log.find("] method:"); at != std::string::npos; at = log.find("] method:", at + 1)) {
-        ++calls;
-    }
-    EXPECT_EQ(calls, 1u) << "only the top page's call reached the bridge:\n" << log;
+    EXPECT_EQ(CountOf(log, "] method:"), 1u) << "only the top page's call reached the bridge:\n" << log;
     EXPECT_EQ(log.find("already login"), std::string::npos);
 }
 
