@@ -1,3 +1,6 @@
+// Twenty downloads killed one after another run for long: labelled "slow" alone, so that
+// quick runs leave them out.
+// ctest: LABELS slow
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <signal.h>

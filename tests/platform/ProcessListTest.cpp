@@ -1,3 +1,7 @@
+// These tests run processes named like the game ("vk.exe"): an end-to-end launcher started
+// meanwhile would take one for a running game and refuse to start, so they take turns
+// with the end-to-end tests.
+// ctest: LABELS platform RESOURCE_LOCK x_input
 #include <gtest/gtest.h>
 
 #include <signal.h>
