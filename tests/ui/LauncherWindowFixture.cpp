@@ -14,11 +14,6 @@
 #include "settings/ServerHostForTests.h"
 #include "testkit/WaitUntil.h"
 
-// Last: Xlib's macros (None, Status, Bool) would break the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <gdk/gdkx.h>
-
 namespace {
 
 constexpr const char* kConfigPath = "/api/tevra/dizidor/pelisand/client_config_pelisand.php";
@@ -136,14 +131,4 @@ void LauncherWindowInput::TrustWhenTheRunStarts(std::string pem) {
     }, this, nullptr);
 }
 
-void MovePointer(int x, int y) {
-    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-    XFlush(display);
-}
 
-void PressButton(bool down) {
-    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-    XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-    XFlush(display);
-}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/CWebApp.h"
+#include "PlayerInput.h"
 #include "app/CWebDlg.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/TempDir.h"
@@ -44,6 +45,3 @@ protected:
     std::string m_trustedPem;
 };
 
-// The X server's pointer, moved and pressed as a player's (XTest).
-void MovePointer(int x, int y);
-void PressButton(bool down);

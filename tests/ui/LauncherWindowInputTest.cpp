@@ -25,7 +25,6 @@
 
 // Last: Xlib's macros (None, Status, Bool) would break the headers above.
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
 namespace {
@@ -270,7 +269,6 @@ TEST_F(LauncherWindowInput, AnUnsignedGameLeavesTheWindowOpenUntilItIsClosed) {
 
 TEST_F(LauncherWindowInput, ThePictureDragsTheWindowItsCornersLetThePointerThroughAndEscapeKeepsItOpen) {
     ServePage("/entry", "");
-    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
     int startX = 0;
     int startY = 0;
@@ -279,12 +277,6 @@ TEST_F(LauncherWindowInput, ThePictureDragsTheWindowItsCornersLetThePointerThrou
     };
     const auto pointerWindow = [&] {
         return gdk_device_get_window_at_position(pointer, nullptr, nullptr);
-    };
-    const auto key = [&](KeySym symbol) {
-        const KeyCode code = XKeysymToKeycode(display, symbol);
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-        XTestFakeKeyEvent(display, code, False, CurrentTime);
-        XFlush(display);
     };
     // One step at a time: the next runs once the events of the step before were handled.
     const std::vector<std::function<void()>> steps = {
@@ -301,8 +293,8 @@ TEST_F(LauncherWindowInput, ThePictureDragsTheWindowItsCornersLetThePointerThrou
             origin(&x, &y);
             EXPECT_EQ(x - startX, 50);
             EXPECT_EQ(y - startY, 30);
-            key(XK_Escape);
-            key(XK_Return);
+            TapKey(XK_Escape);
+            TapKey(XK_Return);
         },
     };
     std::unique_ptr<EventMark> mark;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "PlayerInput.h"
 #include "app/CWebApp.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstanceLock.h"
@@ -20,7 +21,6 @@
 
 // Last: Xlib's macros (None, Status, Bool) would break the headers above.
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
 namespace {
@@ -80,11 +80,7 @@ struct Answerer {
             XFlush(display);
             return G_SOURCE_CONTINUE;
         }
-        const KeyCode code =
-            XKeysymToKeycode(display, self->answer == Answer::Enter ? XK_Return : XK_Escape);
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-        XTestFakeKeyEvent(display, code, False, CurrentTime);
-        XFlush(display);
+        TapKey(self->answer == Answer::Enter ? XK_Return : XK_Escape);
         self->sent = true;
         return G_SOURCE_CONTINUE;
     }
