@@ -15,6 +15,7 @@
 #include "platform/SingleInstanceLock.h"
 #include "platform/gtk/MessageBoxDialog.h"
 #include "settings/ServerHostForTests.h"
+#include "support/FixedProcessList.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/TempDir.h"
@@ -93,6 +94,8 @@ protected:
         platform::InstallGtkMessageBoxHandler();
         SetServerHostForTests(m_server.Start());
         theApp.SettleFolders(m_install.Path() + "/vk-pelisand");
+        // A game another test program runs on this machine would refuse the uninstall.
+        theApp.SetProcessList(&m_noGame);
         std::filesystem::create_directories(theApp.GetClientPath() + "/vk");
         std::ofstream(theApp.GetClientPath() + "/vk/vk.exe") << "game";
     }
@@ -114,6 +117,7 @@ protected:
 
     TempDir m_install;
     LoopbackServer m_server;
+    const FixedProcessList m_noGame{true, {}};
 };
 
 }  // namespace
