@@ -1,13 +1,11 @@
-// A contender's run under GNU time, and the median of its rounds. GNU time reports the
-// peak: a process started from the benchmark directly would count the benchmark's own
-// peak as its.
+// A contender's run under GNU time, which reports the peak: a process started from the
+// benchmark directly would count the benchmark's own peak as its.
 #pragma once
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -52,14 +50,4 @@ inline TimedOutcome RunTimed(const std::vector<std::string>& command, const std:
         std::fclose(peak);
     }
     return outcome;
-}
-
-// -1 for no values.
-inline double Median(std::vector<double> values) {
-    if (values.empty()) {
-        return -1;
-    }
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }

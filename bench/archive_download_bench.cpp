@@ -22,18 +22,13 @@
 #include "TimedRun.h"
 #include "support/LauncherAlone.h"
 #include "support/SendfileServer.h"
+#include "testkit/Median.h"
 #include "testkit/RandomBytes.h"
+#include "testkit/TempDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A scratch folder on tmpfs when there is one, so the disk does not set the pace.
-std::string ScratchFolder() {
-    const fs::path base = fs::exists("/dev/shm") ? "/dev/shm" : fs::temp_directory_path();
-    std::string pattern = (base / "velkar-bench-XXXXXX").string();
-    return ::mkdtemp(pattern.data()) ? pattern : std::string();
-}
 
 void WriteRandomFile(const std::string& path, std::size_t size) {
     RandomBytes random(42);
@@ -144,14 +139,9 @@ int main(int argc, char** argv) {
             mebibytes = std::max(1ul, std::stoul(argv[i]));
         }
     }
-    const std::string scratch = ScratchFolder();
-    if (scratch.empty()) {
-        std::printf("no scratch folder\n");
-        return 1;
-    }
+    const TempDir folder("velkar-bench", true);
+    const std::string& scratch = folder.Path();
     // The launcher's log of each run stays in the scratch folder.
     ::setenv("XDG_STATE_HOME", (scratch + "/state").c_str(), 1);
-    const bool measured = Compare(scratch, mebibytes, rounds, baseline);
-    fs::remove_all(scratch);
-    return measured ? 0 : 1;
+    return Compare(scratch, mebibytes, rounds, baseline) ? 0 : 1;
 }

@@ -43,6 +43,7 @@
 #include "install/CGameRemoteConfig.h"
 #include "support/DecodeWriteLimit.h"
 #include "testkit/FileBytes.h"
+#include "testkit/Median.h"
 #include "testkit/ZipWriter.h"
 
 namespace fs = std::filesystem;

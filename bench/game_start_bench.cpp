@@ -29,6 +29,7 @@
 #include "testkit/AccountFolders.h"
 #include "testkit/ArgumentVector.h"
 #include "testkit/FileBytes.h"
+#include "testkit/TempDir.h"
 
 extern char** environ;
 
@@ -190,17 +191,12 @@ int main(int argc, char** argv) {
                 root.parent_path() / "normal-peak");
         return 0;
     }
-    char folder[] = "/tmp/velkar-game-start-bench-XXXXXX";
-    if (!::mkdtemp(folder)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path root = folder;
+    const TempDir folder("velkar-game-start-bench");
+    const fs::path root = folder.Path();
     const std::string key = (root / "key.pem").string();
     if (!Run({"openssl", "genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", key}) ||
         !Run({"openssl", "pkey", "-in", key, "-pubout", "-out", (root / "public.pem").string()})) {
         std::fprintf(stderr, "openssl could not make a key\n");
-        fs::remove_all(root);
         return 1;
     }
     std::printf("goals: the longest hold at most 50 ms; the peak within 64 MiB of the normal start's\n");
@@ -221,6 +217,5 @@ int main(int argc, char** argv) {
         }
         fs::remove_all(caseRoot);
     }
-    fs::remove_all(root);
     return 0;
 }

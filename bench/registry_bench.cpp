@@ -6,12 +6,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "Stopwatch.h"
 #include "platform/Registry.h"
 #include "platform/RegistryKeyHandle.h"
+#include "testkit/TempDir.h"
 
 using namespace platform;
 
@@ -37,8 +37,8 @@ void Read(int i) {
 }  // namespace
 
 int main() {
-    char pattern[] = "/tmp/velkar-registry-bench-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
+    const TempDir scratch("velkar-registry-bench");
+    const std::string& folder = scratch.Path();
     SetRegistryHivePaths(folder + "/HKCU.sqlite", folder + "/HKLM.sqlite");
 
     constexpr int kCalls = 300;
@@ -71,5 +71,4 @@ int main() {
     }
     std::printf("registry write with %d processes writing one hive: %.0f us per write\n",
                 kProcesses, watch.Microseconds() / (kCalls * kProcesses));
-    std::filesystem::remove_all(folder);
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "testkit/ListeningSocketOptions.h"
+#include "testkit/WaitUntil.h"
 
 LoopbackServer::LoopbackServer() : LoopbackServer(std::make_unique<httplib::Server>(), "http") {}
 
@@ -70,12 +71,5 @@ std::vector<std::string> LoopbackServer::Requests() const {
 }
 
 bool LoopbackServer::WaitForRequests(std::size_t count, int timeoutMs) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (Requests().size() >= count) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return Requests().size() >= count;
+    return WaitUntil([&] { return Requests().size() >= count; }, std::chrono::milliseconds(timeoutMs));
 }

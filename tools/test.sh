@@ -7,8 +7,8 @@
 # CTest runs each test in a process of its own. Every test program also runs whole, all
 # its tests one after another in one process, so that a test leaving process-wide state
 # behind fails: the window and end-to-end programs in the slow stage, the others in the
-# sanitizer stages. Whole runs leave out the long "Slow" suites, which run test by test in
-# the slow stage.
+# sanitizer stages. Whole runs leave out the tests labelled "slow", which run test by test
+# in the slow stage.
 #
 # Usage: tools/test.sh [--no-build] [STAGE...]. STAGE is one of tests, slow, asan, tsan and
 # fuzz (its build stages run with it); none given: all, in that order. --no-build runs
@@ -54,12 +54,13 @@ trap 'stage ""' EXIT
 # Runs the given test programs whole, side by side, each in its own folder as CTest runs
 # it; prints the output of each program that failed, and fails then.
 run_whole() {
-  local logs failed=0 i
+  local logs failed=0 i slow
   local pids=() names=()
   logs=$(mktemp -d)
   for program in "$@"; do
     names+=("${program##*/}")
-    (cd "${program%/*}" && exec timeout --kill-after=10 1800 "$PWD/${program##*/}" --gtest_filter=-*Slow.*) \
+    slow=$(ctest --test-dir "${program%%/*}" -N -L '^slow$' | sed -n 's/^ *Test *#[0-9]*: //p' | paste -sd:)
+    (cd "${program%/*}" && exec timeout --kill-after=10 1800 "$PWD/${program##*/}" "--gtest_filter=-$slow") \
       > "$logs/${program##*/}.log" 2>&1 &
     pids+=($!)
   done

@@ -36,6 +36,8 @@
 #include "support/LauncherAlone.h"
 #include "support/SendfileServer.h"
 #include "testkit/FileBytes.h"
+#include "testkit/Median.h"
+#include "testkit/TempDir.h"
 
 extern char** environ;
 
@@ -279,17 +281,10 @@ int main(int argc, char** argv) {
     }
     // First: it throws when its port is taken, and leaves nothing behind then.
     BenchServer server(VELKAR_BENCH_PORT, ReadFileBytes(VELKAR_BENCH_SITE_PAGE));
-    // On tmpfs, so the disk sets the pace of no contender.
-    std::string pattern = (fs::exists("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string()) +
-                          "/velkar-install-bench-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
-        return 1;
-    }
-    const fs::path scratch = pattern;
-    const bool measured = Measure(archive, scratch, rounds, server, figures);
+    const TempDir scratch("velkar-install-bench", true);
+    const bool measured = Measure(archive, scratch.Path(), rounds, server, figures);
     if (measured) {
         Print(figures, archive, rounds);
     }
-    fs::remove_all(scratch);
     return measured ? 0 : 1;
 }

@@ -37,6 +37,8 @@
 #include "WindowWatch.h"
 #include "testkit/ArgumentVector.h"
 #include "testkit/FileBytes.h"
+#include "testkit/Median.h"
+#include "testkit/TempDir.h"
 
 extern char** environ;
 
@@ -90,11 +92,6 @@ std::optional<StartTimes> TimeStart(const std::vector<std::string>& argv, BenchS
         return std::chrono::duration<double, std::milli>(t - start).count();
     };
     return StartTimes{ms(window->mapped), ms(window->shown), ms(*loaded)};
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // A first install that ends with the game's start; prints the launcher's peak and the time
@@ -212,11 +209,8 @@ int main(int argc, char** argv) {
     }
     // First: it throws when its port is taken, and leaves nothing behind then.
     BenchServer server(VELKAR_BENCH_PORT, ReadFileBytes(VELKAR_BENCH_SITE_PAGE));
-    char pattern[] = "/tmp/velkar-startup-bench-XXXXXX";
-    if (!::mkdtemp(pattern)) {
-        return 1;
-    }
-    const fs::path root = pattern;
+    const TempDir folder("velkar-startup-bench");
+    const fs::path root = folder.Path();
     ::setenv("VELKAR_DEMO_NO_WINDOW", "1", 1);
 
     const std::string smallArchive = (root / "small.zip").string();
@@ -224,7 +218,6 @@ int main(int argc, char** argv) {
     server.SetArchive(smallArchive);
     CompareStartUp(root, launcher, rounds, server);
     if (startOnly) {
-        fs::remove_all(root);
         return 0;
     }
     std::printf("peak resident memory of the launcher process during a first install\n");
@@ -233,6 +226,5 @@ int main(int argc, char** argv) {
     if (small > 0 && large > 0) {
         std::printf("  1 GiB / 256 MiB (goal <= 1.10)     %.2f\n", static_cast<double>(large) / small);
     }
-    fs::remove_all(root);
     return 0;
 }

@@ -1,14 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "app/AfxMessageBox.h"
@@ -16,83 +11,10 @@
 #include "foundation/LauncherContext.h"
 #include "foundation/Logger.h"
 #include "platform/MessageBox.h"
-#include "platform/ProcessList.h"
 #include "platform/SingleInstanceLock.h"
 #include "support/LogFile.h"
-#include "support/NamedLauncherContext.h"
-#include "support/TempDir.h"
-
-extern char** environ;
-
-namespace {
-
-class FixedProcessList : public platform::ProcessList {
-public:
-    FixedProcessList(bool readable, std::vector<platform::ProcessEntry> processes)
-        : m_readable(readable), m_processes(std::move(processes)) {}
-    bool Snapshot(std::vector<platform::ProcessEntry>* processes) const override {
-        *processes = m_processes;
-        return m_readable;
-    }
-
-private:
-    bool m_readable;
-    std::vector<platform::ProcessEntry> m_processes;
-};
-
-// The system's real list, narrowed to this test's own processes: tests running beside
-// this one may start games of their own.
-class OwnProcesses : public platform::ProcessList {
-public:
-    bool Snapshot(std::vector<platform::ProcessEntry>* processes) const override {
-        if (!platform::ProcessList::Snapshot(processes)) {
-            return false;
-        }
-        std::erase_if(*processes, [](const platform::ProcessEntry& process) {
-            return process.pid != getpid() && getpgid(process.pid) != getpgrp();
-        });
-        return true;
-    }
-};
-
-// A real process running a copy of sleep under the given file name.
-class RunningCopy {
-public:
-    explicit RunningCopy(const std::string& fileName) {
-        m_path = m_folder.Path() + "/" + fileName;
-        std::filesystem::copy_file("/bin/sleep", m_path);
-        char* argv[] = {m_path.data(), const_cast<char*>("30"), nullptr};
-        if (posix_spawn(&m_pid, m_path.c_str(), nullptr, nullptr, argv, environ) != 0) {
-            m_pid = -1;
-        }
-        // Running means the new file is executing, not the test's fork of itself.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (m_pid > 0 && std::chrono::steady_clock::now() < deadline) {
-            std::error_code ec;
-            if (std::filesystem::read_symlink("/proc/" + std::to_string(m_pid) + "/exe", ec) ==
-                m_path) {
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~RunningCopy() { Stop(); }
-    void Stop() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
-        }
-    }
-    bool Started() const { return m_pid > 0; }
-
-private:
-    TempDir m_folder;
-    std::string m_path;
-    pid_t m_pid = -1;
-};
-
-}  // namespace
+#include "support/TestLauncherContext.h"
+#include "testkit/TempDir.h"
 
 // An application object that is gone is no longer read as the launcher context, and one
 // that is not the registered context withdraws nothing.
@@ -154,56 +76,6 @@ TEST(CWebAppSingleInstance, AnotherLauncherHoldingTheLockIsSeen) {
     EXPECT_FALSE(next.CheckSingleInstance());
 }
 
-TEST(CWebAppGameRunning, ARunningVkExeCountsOthersDoNot) {
-    ASSERT_EQ(setpgid(0, 0), 0);
-    OwnProcesses ownProcesses;
-    CWebApp app;
-    app.SetProcessList(&ownProcesses);
-    EXPECT_FALSE(app.IsGameRunning());
-    {
-        RunningCopy launcherCopy("Velkar.exe");
-        RunningCopy lookalike("vk.exe.old");
-        ASSERT_TRUE(launcherCopy.Started() && lookalike.Started());
-        EXPECT_FALSE(app.IsGameRunning());
-    }
-    RunningCopy game("vk.exe");
-    ASSERT_TRUE(game.Started());
-    EXPECT_TRUE(app.IsGameRunning());
-    game.Stop();
-    EXPECT_FALSE(app.IsGameRunning());
-}
-
-TEST(CWebAppGameRunning, OnlyAnotherProcessRunningTheGameFileCounts) {
-    struct Case {
-        std::vector<platform::ProcessEntry> processes;
-        bool running;
-    };
-    const pid_t self = getpid();
-    const std::vector<Case> cases = {
-        {{}, false},
-        {{{1, "systemd"}, {4242, "vk.exe"}}, true},
-        {{{self, "vk.exe"}}, false},
-        {{{4242, "Velkar.exe"}, {4243, "Velkar"}}, false},
-        {{{4242, "VK.EXE"}, {4243, "vk"}, {4244, "vk.exe "}}, false},
-    };
-    for (const Case& c : cases) {
-        FixedProcessList list(true, c.processes);
-        CWebApp app;
-        app.SetProcessList(&list);
-        EXPECT_EQ(app.IsGameRunning(), c.running) << c.processes.size();
-    }
-}
-
-TEST(CWebAppGameRunning, AnUnreadableProcessListCountsAsRunning) {
-    FixedProcessList list(false, {});
-    CWebApp app;
-    app.SetProcessList(&list);
-    EXPECT_TRUE(app.IsGameRunning());
-    const std::string log = CloseAndReadLog();
-    EXPECT_NE(log.find("[ERROR][CWebApp::IsGameRunning::"), std::string::npos) << log;
-    EXPECT_NE(log.find("][get snapshot error]\n"), std::string::npos) << log;
-}
-
 TEST(CWebAppMainWindow, QuitEndsTheRunTheWindowRegistered) {
     CWebApp app;
     app.Quit();
@@ -249,7 +121,8 @@ TEST(AfxMessageBox, AddsTheFrameworkIconAndTheAppNameCaption) {
 
 // The caption is the running program's name, also where no application object is at hand.
 TEST(AfxMessageBox, TheCaptionIsTheLauncherContextsProgramName) {
-    const NamedLauncherContext context("Launcher2");
+    TestLauncherContext::Get().NameProgram("Launcher2");
+    SetLauncherContext(&TestLauncherContext::Get());
     std::string caption;
     platform::SetMessageBoxHandler([&](const std::string&, const std::string& title, unsigned) {
         caption = title;

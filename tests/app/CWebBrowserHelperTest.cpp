@@ -15,9 +15,10 @@
 #include "platform/Registry.h"
 #include "platform/RegistryKeyHandle.h"
 #include "support/ChildProcess.h"
+#include "support/CountOf.h"
 #include "support/LogFile.h"
-#include "support/NamedLauncherContext.h"
-#include "support/TempDir.h"
+#include "support/TestLauncherContext.h"
+#include "testkit/TempDir.h"
 
 using namespace platform;
 
@@ -59,15 +60,6 @@ long long EmulationValue(HKEY root) {
         return -result;
     }
     return type == REG_DWORD && size == 4 ? value : -1;
-}
-
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t pos = text.find(part); pos != std::string::npos;
-         pos = text.find(part, pos + 1)) {
-        ++count;
-    }
-    return count;
 }
 
 }  // namespace
@@ -120,7 +112,8 @@ TEST(CWebBrowserHelper, WritesTheSameValueForThisProgramInBothRoots) {
 // crash dumps are named.
 TEST(CWebBrowserHelper, TheValueIsNamedAfterTheRunningProgram) {
     SetVersionValue("Version", std::string("9.11.9600", 10));
-    const NamedLauncherContext context("Launcher2");
+    TestLauncherContext::Get().NameProgram("Launcher2");
+    SetLauncherContext(&TestLauncherContext::Get());
     CWebBrowserHelper::FixBrowserVersion();
     EXPECT_EQ(CWebBrowserHelper::GetExeName(), "Launcher2");
     for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
@@ -173,8 +166,8 @@ TEST(CWebBrowserHelper, NoBrowserKeyLogsEachNameAndWrites7000) {
     EXPECT_EQ(EmulationValue(HKEY_LOCAL_MACHINE), 7000);
     EXPECT_EQ(EmulationValue(HKEY_CURRENT_USER), 7000);
     const std::string log = CloseAndReadLog();
-    EXPECT_EQ(Count(log, "[ERROR][CWebBrowserHelper::GetBrowserVersion::"), 4u) << log;
-    EXPECT_EQ(Count(log, "][QueryRegistryKey lret:2 error:2]\n"), 4u) << log;
+    EXPECT_EQ(CountOf(log, "[ERROR][CWebBrowserHelper::GetBrowserVersion::"), 4u) << log;
+    EXPECT_EQ(CountOf(log, "][QueryRegistryKey lret:2 error:2]\n"), 4u) << log;
 }
 
 // A launcher without root rights: the machine root refuses, the user root still gets
@@ -202,6 +195,6 @@ TEST(CWebBrowserHelper, RefusedMachineWriteStillWritesTheUserValue) {
     EXPECT_EQ(EmulationValue(HKEY_LOCAL_MACHINE), -ERROR_FILE_NOT_FOUND);
 
     const std::string log = ReadLogFile();
-    EXPECT_EQ(Count(log, "[ERROR][CWebBrowserHelper::FixBrowserVersion_Internal::"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "[ERROR][CWebBrowserHelper::FixBrowserVersion_Internal::"), 1u) << log;
     EXPECT_NE(log.find("][SetRegisties lret:5 error:5]\n"), std::string::npos) << log;
 }

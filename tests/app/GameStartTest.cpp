@@ -18,7 +18,7 @@
 #include "support/FakeGame.h"
 #include "support/LogFile.h"
 #include "support/SigningKey.h"
-#include "support/TempDir.h"
+#include "testkit/TempDir.h"
 
 namespace {
 

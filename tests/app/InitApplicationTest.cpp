@@ -18,8 +18,8 @@
 #include "platform/UrlEscape.h"
 #include "settings/ServerHostForTests.h"
 #include "support/LogFile.h"
-#include "support/TempDir.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/TempDir.h"
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;

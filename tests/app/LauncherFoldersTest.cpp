@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "support/ChildProcess.h"
-#include "support/TempDir.h"
+#include "testkit/TempDir.h"
 
 namespace fs = std::filesystem;
 

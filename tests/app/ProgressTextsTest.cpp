@@ -4,6 +4,7 @@
 
 #include "app/ProgressTexts.h"
 #include "install/progress/ProgressChannel.h"
+#include "support/ReportCalls.h"
 
 namespace {
 
@@ -18,9 +19,12 @@ struct Visible {
     bool text, status, percent;
 };
 
-// The bar's command as the channel delivers it: always SW_HIDE.
-void ShowProgress(ProgressTexts& texts) { texts.ShowControls(SW_HIDE, SW_HIDE, SW_SHOW, SW_SHOW); }
-void ShowFirstOnly(ProgressTexts& texts) { texts.ShowControls(SW_HIDE, SW_SHOW, SW_HIDE, SW_HIDE); }
+// The worker's report shapes as the channel delivers them (the bar's command always SW_HIDE).
+void Show(ProgressTexts& texts, const ShowControlsRequest& shape) {
+    texts.ShowControls(shape.m_nShowBar, shape.m_nShowText, shape.m_nShowStatus, shape.m_nShowPercent);
+}
+void ShowProgress(ProgressTexts& texts) { Show(texts, kShowProgressTexts); }
+void ShowFirstOnly(ProgressTexts& texts) { Show(texts, kShowFirstText); }
 
 }  // namespace
 

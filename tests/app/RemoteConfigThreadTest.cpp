@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -11,8 +10,9 @@
 #include "settings/ServerHostForTests.h"
 #include "support/RecordingWindow.h"
 #include "support/ReportCalls.h"
-#include "support/TempDir.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/TempDir.h"
+#include "testkit/WaitUntil.h"
 
 TEST(RemoteConfigThread, StartRemoteConfigThreadRunsTheWorkerForTheMainWindow) {
     TempDir root;
@@ -32,13 +32,13 @@ TEST(RemoteConfigThread, StartRemoteConfigThreadRunsTheWorkerForTheMainWindow) {
     theApp.m_pMainWnd = reinterpret_cast<CWebDlg*>(window.Dialog());
     theApp.StartRemoteConfigThread();
     // The ready mark is the worker's last call on this road.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::vector<ProgressRequest> performed;
-    while (std::chrono::steady_clock::now() < deadline &&
-           ((performed = window.Performed()).empty() ||
-            !std::holds_alternative<SetReadyRequest>(performed.back()))) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    WaitUntil(
+        [&] {
+            performed = window.Performed();
+            return !performed.empty() && std::holds_alternative<SetReadyRequest>(performed.back());
+        },
+        std::chrono::seconds(30));
     std::vector<ProgressRequest> expected = {InitWebBrowerRequest{}};
     for (const ProgressRequest& call : CompletionCalls()) {
         expected.push_back(call);

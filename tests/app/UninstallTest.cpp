@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/CWebApp.h"
@@ -20,9 +19,11 @@
 #include "platform/SingleInstanceLock.h"
 #include "settings/ServerHostForTests.h"
 #include "support/ChildProcess.h"
+#include "support/FixedProcessList.h"
 #include "support/LogFile.h"
 #include "support/ReportMark.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/WaitUntil.h"
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -37,13 +38,6 @@ const std::string kFailure = "卸载失败,请关闭游戏后重试.";
 // Shorter than the launcher's, and still long enough to see the folder outlive the call.
 constexpr std::chrono::milliseconds kRemovalDelay{1500};
 
-class NoGame : public ProcessList {
-    bool Snapshot(std::vector<ProcessEntry>* processes) const override {
-        *processes = {{1, "init"}, {4242, "Velkar.exe"}};
-        return true;
-    }
-};
-
 struct Box {
     std::string text;
     std::string caption;
@@ -54,14 +48,6 @@ struct Box {
 void Touch(const fs::path& path) {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << path.filename().string();
-}
-
-bool GoneWithin(const fs::path& path, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (fs::exists(fs::symlink_status(path)) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return !fs::exists(fs::symlink_status(path));
 }
 
 bool KeyExists() {
@@ -159,7 +145,7 @@ protected:
     fs::path m_client;
     fs::path m_startMenu;
     fs::path m_desktop;
-    NoGame m_noGame;
+    FixedProcessList m_noGame{true, {{1, "init"}, {4242, "Velkar.exe"}}};
     LoopbackServer m_server;
     std::vector<Box> m_boxes;
     int m_answer = IDYES;
@@ -233,15 +219,8 @@ TEST_F(Uninstall, RefusedBesideAnotherLauncherOrARunningGame) {
         EXPECT_EQ(m_boxes, std::vector<Box>{refusal});
         EXPECT_NE(app.m_hMutex, nullptr);
     }
-    class GameRunning : public ProcessList {
-        bool Snapshot(std::vector<ProcessEntry>* processes) const override {
-            *processes = {{1, "init"}, {4242, "vk.exe"}};
-            return true;
-        }
-    } gameRunning;
-    class Unreadable : public ProcessList {
-        bool Snapshot(std::vector<ProcessEntry>*) const override { return false; }
-    } unreadable;
+    const FixedProcessList gameRunning(true, {{1, "init"}, {4242, "vk.exe"}});
+    const FixedProcessList unreadable(false, {});
     for (const ProcessList* list : std::vector<const ProcessList*>{&gameRunning, &unreadable}) {
         m_boxes.clear();
         theApp.SetProcessList(list);

@@ -8,9 +8,9 @@
 
 #include <cstdio>
 #include <stdexcept>
-#include <thread>
 
 #include "testkit/ArgumentVector.h"
+#include "testkit/WaitUntil.h"
 
 ChildRun::ChildRun(const std::vector<std::string>& argv, const std::string& outputPath,
                    const std::function<void()>& beforeExec) {
@@ -52,20 +52,18 @@ ChildRun::~ChildRun() {
 }
 
 std::optional<int> ChildRun::Wait(std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!m_status) {
-        int status = 0;
-        const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
-        if (done == m_pid) {
-            m_status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-        } else if (done < 0) {
-            m_status = -1;
-        } else if (std::chrono::steady_clock::now() >= deadline) {
-            break;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
+    WaitUntil(
+        [this] {
+            int status = 0;
+            const pid_t done = m_status ? 0 : ::waitpid(m_pid, &status, WNOHANG);
+            if (done == m_pid) {
+                m_status = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+            } else if (done < 0) {
+                m_status = -1;
+            }
+            return m_status.has_value();
+        },
+        timeout);
     return m_status;
 }
 

@@ -1,6 +1,8 @@
 // Closing the launcher at any moment of a full-speed download leaves an archive that is
 // a prefix of the server's, and a resume state that never claims more than the file
-// holds; the next run resumes from there and installs.
+// holds; the next run resumes from there and installs. Fifty closes run for long:
+// labelled "slow" alone, so that quick runs leave them out.
+// ctest: LABELS slow RESOURCE_LOCK x_input TIMEOUT 900
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -9,9 +9,9 @@
 #include <chrono>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "testkit/FileBytes.h"
+#include "testkit/WaitUntil.h"
 
 bool LauncherPortAnswers() {
     const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -33,13 +33,10 @@ DemoServerRun::DemoServerRun(const std::string& archive, const std::string& site
                                  "--port", std::to_string(VELKAR_E2E_PORT), "--rate",
                                  std::to_string(rate)},
         outputPath);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!LauncherPortAnswers()) {
-        if (!m_process->Running() || std::chrono::steady_clock::now() >= deadline) {
-            throw std::runtime_error("the demo server did not start on port " +
-                                     std::to_string(VELKAR_E2E_PORT));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    bool answers = false;
+    WaitUntil([&] { return (answers = LauncherPortAnswers()) || !m_process->Running(); }, std::chrono::seconds(60));
+    if (!answers) {
+        throw std::runtime_error("the demo server did not start on port " + std::to_string(VELKAR_E2E_PORT));
     }
 }
 

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "platform/ProcessList.h"
 #include "platform/Registry.h"
@@ -100,18 +99,6 @@ std::string LauncherFixture::Log(const std::string& appName) const {
 std::string LauncherFixture::Diagnostics() const {
     return "--- launcher output\n" + ReadFileBytes(m_root.Path() + "/launcher.txt") +
            "--- server output\n" + ReadFileBytes(m_root.Path() + "/server.txt") + "--- log\n" + Log();
-}
-
-bool LauncherFixture::WaitUntil(const std::function<bool()>& condition,
-                                std::chrono::seconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
 }
 
 bool LauncherFixture::NoGameRuns() {

@@ -15,7 +15,8 @@
 
 #include "e2e/ChildRun.h"
 #include "e2e/DemoServerRun.h"
-#include "support/TempDir.h"
+#include "testkit/TempDir.h"
+#include "testkit/WaitUntil.h"
 
 class LauncherFixture : public ::testing::Test {
 protected:
@@ -48,7 +49,6 @@ protected:
     // The launcher's and the server's output, for a failing test's message.
     std::string Diagnostics() const;
 
-    static bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds timeout);
     // True while no process runs a file named "vk.exe": a launcher started now does not
     // take the game for running. (Tests of other programs that run such a process hold
     // the same CTest resource lock as these.)

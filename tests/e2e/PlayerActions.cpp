@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <sstream>
-#include <thread>
 
 #include "app/LayerLayout.h"
+#include "testkit/WaitUntil.h"
 
 namespace {
 
@@ -35,11 +35,8 @@ std::optional<std::string> FindWindow(pid_t pid, bool dialog) {
 }
 
 std::optional<std::string> WaitForWindow(pid_t pid, bool dialog, std::chrono::seconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::optional<std::string> window;
-    while (!(window = FindWindow(pid, dialog)) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    WaitUntil([&] { return (window = FindWindow(pid, dialog)).has_value(); }, timeout);
     return window;
 }
 

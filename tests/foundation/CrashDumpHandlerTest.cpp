@@ -21,8 +21,8 @@
 
 #include "foundation/CrashDumpHandler.h"
 #include "support/MinidumpReader.h"
-#include "support/TempDir.h"
 #include "support/TestLauncherContext.h"
+#include "testkit/TempDir.h"
 
 namespace md = platform::minidump;
 namespace fs = std::filesystem;

@@ -17,6 +17,7 @@
 #include "support/HangingServer.h"
 #include "support/LogFile.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/WaitUntil.h"
 
 extern char** environ;
 
@@ -232,15 +233,11 @@ int RunReportingChild(const std::string& host, int reports, std::chrono::seconds
     if (posix_spawn(&child, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
         return -2;
     }
-    const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(10ms);
+    if (!WaitUntil([&] { return ::waitpid(child, &status, WNOHANG) != 0; }, limit)) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return -1;
     }
     return status;
 }

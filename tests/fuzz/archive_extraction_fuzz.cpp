@@ -13,6 +13,7 @@
 #include "install/extraction/ExtractionRun.h"
 #include "install/extraction/CentralDirectory.h"
 #include "platform/FileDescriptor.h"
+#include "testkit/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -22,22 +23,12 @@ namespace {
 // and the log.
 class Session {
 public:
-    Session() {
-        std::string pattern = (fs::temp_directory_path() / "velkar-fuzz-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) {
-            std::abort();
-        }
-        m_root = pattern;
-        ::setenv("XDG_STATE_HOME", (m_root + "/state").c_str(), 1);
-    }
-    ~Session() { fs::remove_all(m_root); }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
+    Session() { ::setenv("XDG_STATE_HOME", (Root() + "/state").c_str(), 1); }
 
-    const std::string& Root() const { return m_root; }
+    const std::string& Root() const { return m_folder.Path(); }
 
 private:
-    std::string m_root;
+    TempDir m_folder{"velkar-fuzz"};
 };
 
 const std::string& Root() {

@@ -19,14 +19,6 @@ std::string SampleData(std::size_t size, unsigned seed) {
     return data;
 }
 
-std::size_t CountOf(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
 std::vector<std::string> ErrorLines(const std::string& log) {
     std::vector<std::string> lines;
     // [time][ERROR][function::line][message]

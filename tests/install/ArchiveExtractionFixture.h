@@ -5,11 +5,10 @@
 #include <vector>
 
 #include "InstallFixture.h"
+#include "support/CountOf.h"
 
 // Compressible but not trivial: words picked by a generator that varies with the seed.
 std::string SampleData(std::size_t size, unsigned seed);
-// How often `part` occurs in `text`.
-std::size_t CountOf(const std::string& text, const std::string& part);
 // The messages of the log's ERROR lines, in order.
 std::vector<std::string> ErrorLines(const std::string& log);
 // The messages of the log's INFO lines from the extraction, in order.

@@ -11,9 +11,9 @@
 #include "support/DownloadRun.h"
 #include "support/LogFile.h"
 #include "support/SameBytes.h"
-#include "support/TempDir.h"
 #include "support/TestLauncherContext.h"
 #include "testkit/FileBytes.h"
+#include "testkit/TempDir.h"
 
 namespace {
 

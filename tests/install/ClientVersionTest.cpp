@@ -15,9 +15,10 @@
 #include "install/version/LocalClientVersion.h"
 #include "install/version/VersionCheck.h"
 #include "platform/FileDescriptor.h"
+#include "support/CountOf.h"
 #include "support/LogFile.h"
-#include "support/TempDir.h"
 #include "support/TestLauncherContext.h"
+#include "testkit/TempDir.h"
 
 namespace {
 
@@ -33,14 +34,6 @@ LocalClientVersion Version(int major, int minor, int build, int revision) {
 std::string Text(const LocalClientVersion& v) {
     return std::to_string(v.m_nMajor) + "." + std::to_string(v.m_nMinor) + "." +
            std::to_string(v.m_nBuild) + "." + std::to_string(v.m_nRevision);
-}
-
-std::size_t Count(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
 }
 
 }  // namespace
@@ -156,10 +149,10 @@ TEST(ClientVersion, CheckLogsThePathAndBothVersions) {
     EXPECT_TRUE(RunVersionCheck());
 
     const std::string log = CloseAndReadLog();
-    EXPECT_EQ(Count(log, "[INFO][CGameRemoteConfig::InitRemoteConfig::"), 2u) << log;
-    EXPECT_EQ(Count(log, "] " + install.Path() + "/client/game_client_version.txt\n"), 2u) << log;
-    EXPECT_EQ(Count(log, "] local_client_version:2.0\n"), 2u) << log;
-    EXPECT_EQ(Count(log, "] local_client_version:1.5\n"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "[INFO][CGameRemoteConfig::InitRemoteConfig::"), 2u) << log;
+    EXPECT_EQ(CountOf(log, "] " + install.Path() + "/client/game_client_version.txt\n"), 2u) << log;
+    EXPECT_EQ(CountOf(log, "] local_client_version:2.0\n"), 2u) << log;
+    EXPECT_EQ(CountOf(log, "] local_client_version:1.5\n"), 1u) << log;
 }
 
 // Only a regular file records an installed game: anything else of that name counts as no
@@ -215,6 +208,6 @@ TEST(ClientVersion, OnlyARegularFileHoldsAnInstalledVersion) {
         EXPECT_EQ(CGameRemoteConfig::GetInstance()->IsNoLocalVersion(), c.noLocalVersion) << c.name;
         EXPECT_EQ(Text(g_localClientVersion), c.installed) << c.name;
         const std::string log = CloseAndReadLog();
-        EXPECT_EQ(Count(log, "] local_client_version:"), c.noLocalVersion == 1 ? 1u : 2u) << c.name << log;
+        EXPECT_EQ(CountOf(log, "] local_client_version:"), c.noLocalVersion == 1 ? 1u : 2u) << c.name << log;
     }
 }

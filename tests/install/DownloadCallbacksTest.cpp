@@ -13,8 +13,8 @@
 #include "install/InstallState.h"
 #include "support/RecordingWindow.h"
 #include "support/ReportCalls.h"
-#include "support/TempDir.h"
 #include "testkit/FileBytes.h"
+#include "testkit/TempDir.h"
 
 namespace {
 

@@ -20,9 +20,10 @@
 #include "support/ReportCalls.h"
 #include "support/SameBytes.h"
 #include "support/SavedResumeOffset.h"
-#include "support/TempDir.h"
 #include "support/TestZip.h"
 #include "testkit/FileBytes.h"
+#include "testkit/TempDir.h"
+#include "testkit/WaitUntil.h"
 
 namespace fs = std::filesystem;
 
@@ -166,15 +167,12 @@ TEST_F(DownloadWriter, StopMidTransferThenResumeEndsByteIdentical) {
     m_server.SetBytesPerSecond(static_cast<std::int64_t>(m_zip.size() / 24));
     DownloadRunResult stopped;
     std::thread transfer([this, &stopped] { stopped = TransferArchive(m_server.ArchiveUrl()); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     const auto onDiskNow = [this] {
         std::error_code error;
         const std::uintmax_t size = fs::file_size(Archive(), error);
         return error ? 0 : size;
     };
-    while (onDiskNow() < kBlock / 2 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    WaitUntil([&] { return onDiskNow() >= kBlock / 2; }, std::chrono::seconds(120));
     ASSERT_TRUE(DownloadStop::GetInstance().StopAndWait(std::chrono::seconds(120)));
     CGameRemoteConfig::GetInstance()->SaveDownloadState();
     transfer.join();

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "support/RecordingWindow.h"
-#include "support/TempDir.h"
 #include "testkit/FileBytes.h"
+#include "testkit/TempDir.h"
 
 class InstallFixture : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@
 
 #include "DesktopEntryReader.h"
 #include "InstallFixture.h"
+#include "support/CountOf.h"
 #include "support/ReportCalls.h"
 #include "support/LogFile.h"
 #include "install/CGameRemoteConfig.h"
@@ -18,14 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::size_t CountOf(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
 
 class InstallSteps : public InstallFixture {
 protected:

@@ -15,17 +15,17 @@
 #include "install/config/RemoteConfig.h"
 #include "settings/ServerHostForTests.h"
 #include "support/ArchiveServer.h"
+#include "support/AuthorityFiles.h"
 #include "support/ConnectedSockets.h"
 #include "support/DownloadRun.h"
 #include "support/EnvironmentVariable.h"
 #include "support/LogFile.h"
 #include "support/RecordingWindow.h"
 #include "support/SameBytes.h"
-#include "support/TempDir.h"
-#include "support/TestCertificates.h"
 #include "support/TestLauncherContext.h"
 #include "testkit/FileBytes.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/TempDir.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ protected:
     void TearDown() override { SetServerHostForTests(""); }
 
     TempDir m_install;
-    TestCertificates m_certificates;
+    AuthorityFiles m_certificates;
     LoopbackServer m_server{m_certificates.ServerCertificateFile(), m_certificates.ServerKeyFile()};
     std::string m_base;
     std::string m_archive;

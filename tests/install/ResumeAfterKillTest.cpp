@@ -1,3 +1,6 @@
+// Twenty downloads killed one after another run for long: labelled "slow" alone, so that
+// quick runs leave them out.
+// ctest: LABELS slow
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <signal.h>
@@ -9,8 +12,8 @@
 #include <thread>
 
 #include "support/ArchiveServer.h"
-#include "support/TempDir.h"
 #include "testkit/FileBytes.h"
+#include "testkit/TempDir.h"
 
 extern char** environ;
 

@@ -6,9 +6,9 @@
 #include "install/CGameRemoteConfig.h"
 #include "install/resume/ResumeState.h"
 #include "support/DownloadRun.h"
-#include "support/TempDir.h"
 #include "support/TestLauncherContext.h"
 #include "testkit/FileBytes.h"
+#include "testkit/TempDir.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include "support/LogFile.h"
 #include "support/RecordingWindow.h"
 #include "support/ReportCalls.h"
-#include "support/TempDir.h"
+#include "support/ReportMark.h"
 #include "support/TestLauncherContext.h"
 #include "support/TestZip.h"
-#include "support/ReportMark.h"
 #include "testkit/FileBytes.h"
+#include "testkit/TempDir.h"
 
 namespace {
 

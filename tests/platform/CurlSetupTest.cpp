@@ -9,8 +9,8 @@
 #include "platform/CurlHandles.h"
 #include "platform/CurlSetup.h"
 #include "platform/HttpRequestKit.h"
+#include "support/AuthorityFiles.h"
 #include "support/EnvironmentVariable.h"
-#include "support/TestCertificates.h"
 #include "testkit/LoopbackServer.h"
 
 namespace {
@@ -27,7 +27,7 @@ protected:
         m_base = m_server.Start();
     }
 
-    TestCertificates m_certificates;
+    AuthorityFiles m_certificates;
     LoopbackServer m_server{m_certificates.ServerCertificateFile(), m_certificates.ServerKeyFile()};
     std::string m_base;
 };

@@ -8,29 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <thread>
 
 #include "platform/DelayedRemoval.h"
 #include "support/ChildProcess.h"
-#include "support/TempDir.h"
+#include "testkit/TempDir.h"
+#include "testkit/WaitUntil.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-namespace {
-
-bool GoneWithin(const fs::path& path, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (!fs::exists(path)) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return !fs::exists(path);
-}
-
-}  // namespace
 
 // The folder outlives the process that asked for its removal by the delay; then it goes
 // whole, whatever characters its name holds, and nothing beside it goes.
@@ -93,12 +78,13 @@ TEST(DelayedRemoval, TheShellHoldsNothingOfTheCaller) {
     ASSERT_GT(pid, 0);
     // Once the shell has started its sleep, its own start-up (the loader's files) is over.
     const std::string proc = "/proc/" + std::to_string(pid);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::string children;
-    while (children.empty() && std::chrono::steady_clock::now() < deadline) {
-        std::ifstream(proc + "/task/" + std::to_string(pid) + "/children") >> children;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    WaitUntil(
+        [&] {
+            std::ifstream(proc + "/task/" + std::to_string(pid) + "/children") >> children;
+            return !children.empty();
+        },
+        std::chrono::seconds(10));
     ASSERT_FALSE(children.empty()) << "the shell never started its sleep";
     std::set<std::string> descriptors;
     for (const auto& entry : fs::directory_iterator(proc + "/fd")) {

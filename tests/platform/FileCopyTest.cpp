@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "platform/FileCopy.h"
-#include "support/TempDir.h"
 #include "testkit/FileBytes.h"
+#include "testkit/TempDir.h"
 
 namespace fs = std::filesystem;
 

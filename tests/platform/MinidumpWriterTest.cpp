@@ -12,8 +12,8 @@
 
 #include "platform/MinidumpWriter.h"
 #include "support/MinidumpReader.h"
-#include "support/TempDir.h"
 #include "testkit/FileBytes.h"
+#include "testkit/TempDir.h"
 
 namespace md = platform::minidump;
 

@@ -1,3 +1,7 @@
+// These tests run processes named like the game ("vk.exe"): an end-to-end launcher started
+// meanwhile would take one for a running game and refuse to start, so they take turns
+// with the end-to-end tests.
+// ctest: LABELS platform RESOURCE_LOCK x_input
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -11,7 +15,8 @@
 #include <thread>
 
 #include "platform/ProcessList.h"
-#include "support/TempDir.h"
+#include "testkit/TempDir.h"
+#include "testkit/WaitUntil.h"
 
 extern char** environ;
 
@@ -39,12 +44,7 @@ TEST(ProcessList, NamesEachProcessByItsExecutableFile) {
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
     // Listed once the spawned process runs the new file.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    bool listed = false;
-    while (!(listed = Lists(pid, "a long game name.exe")) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(listed);
+    EXPECT_TRUE(WaitUntil([&] { return Lists(pid, "a long game name.exe"); }, std::chrono::seconds(30)));
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     EXPECT_FALSE(Lists(pid, "a long game name.exe"));

@@ -11,7 +11,7 @@
 #include "platform/SignatureCheck.h"
 #include "support/FakeGame.h"
 #include "support/SigningKey.h"
-#include "support/TempDir.h"
+#include "testkit/TempDir.h"
 
 namespace fs = std::filesystem;
 

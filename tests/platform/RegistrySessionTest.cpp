@@ -12,7 +12,7 @@
 #include "platform/RegistryKeyHandle.h"
 #include "platform/RegistrySession.h"
 #include "support/ChildProcess.h"
-#include "support/TempDir.h"
+#include "testkit/TempDir.h"
 
 using namespace platform;
 

@@ -10,7 +10,7 @@
 #include "platform/Registry.h"
 #include "platform/RegistryKeyHandle.h"
 #include "support/ChildProcess.h"
-#include "support/TempDir.h"
+#include "testkit/TempDir.h"
 
 using namespace platform;
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/ServerCertificateCheck.h"
-#include "support/ScopedVariable.h"
-#include "support/TempDir.h"
+#include "support/EnvironmentVariable.h"
 #include "support/ThrowawayAuthority.h"
+#include "testkit/TempDir.h"
 
 using platform::ServerChainIsVouchedFor;
 using platform::UserCertificateAuthorities;
@@ -88,13 +88,13 @@ TEST_F(ServerCertificateCheck, TheServersOwnCertificateInTheBundleIsTrustedAsItS
 
 TEST(UserCertificateAuthorities, AreTheTwoVariablesOpenSslReads) {
     {
-        const ScopedVariable file("SSL_CERT_FILE", "/etc/velkar/ca.pem");
-        const ScopedVariable folders("SSL_CERT_DIR", "/a:/b");
+        const EnvironmentVariable file("SSL_CERT_FILE", "/etc/velkar/ca.pem");
+        const EnvironmentVariable folders("SSL_CERT_DIR", "/a:/b");
         const UserCertificateAuthorities authorities = platform::UserCertificateAuthoritiesFromEnvironment();
         EXPECT_EQ(authorities.file, "/etc/velkar/ca.pem");
         EXPECT_EQ(authorities.folders, "/a:/b");
     }
-    const ScopedVariable file("SSL_CERT_FILE", std::nullopt);
-    const ScopedVariable folders("SSL_CERT_DIR", std::nullopt);
+    const EnvironmentVariable file("SSL_CERT_FILE", std::nullopt);
+    const EnvironmentVariable folders("SSL_CERT_DIR", std::nullopt);
     EXPECT_TRUE(platform::UserCertificateAuthoritiesFromEnvironment().Empty());
 }

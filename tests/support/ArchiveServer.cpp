@@ -4,11 +4,11 @@
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
-#include <thread>
 
 #include "testkit/MappedFile.h"
 #include "testkit/RandomBytes.h"
 #include "testkit/Throttle.h"
+#include "testkit/WaitUntil.h"
 
 namespace {
 
@@ -183,10 +183,7 @@ bool ArchiveServer::SendBody(const Settings& settings, std::int64_t first, std::
         return false;
     }
     if (settings.stallAfter >= 0 && sent >= settings.stallAfter) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!m_stopping && std::chrono::steady_clock::now() < giveUp) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        WaitUntil([this] { return m_stopping.load(); }, std::chrono::seconds(60));
         return false;
     }
     std::size_t chunk = length;

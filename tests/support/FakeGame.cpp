@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <algorithm>
 #include <sstream>
-#include <thread>
 
 #include "testkit/FileBytes.h"
+#include "testkit/WaitUntil.h"
 
 FakeGame::FakeGame(const std::string& clientPath)
     : m_folder(clientPath + "/vk"), m_exePath(m_folder + "/vk.exe") {
@@ -19,14 +19,7 @@ FakeGame::FakeGame(const std::string& clientPath)
 std::string FakeGame::ProgramPath() { return VELKAR_FAKE_GAME; }
 
 bool FakeGame::WaitForStart() const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (std::filesystem::exists(m_folder + "/cwd")) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return WaitUntil([this] { return std::filesystem::exists(m_folder + "/cwd"); }, std::chrono::seconds(30));
 }
 
 std::vector<std::string> FakeGame::Arguments() const {

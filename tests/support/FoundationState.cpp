@@ -10,7 +10,7 @@ void ResetFoundationState() {
     g_strDumpPrefix.clear();
     SetServerHostForTests("");
     TestLauncherContext& context = TestLauncherContext::Get();
-    context.ClearFolders();
+    context.Reset();
     SetLauncherContext(&context);
     Logger::GetInstance()->Reopen();
 }

@@ -6,7 +6,7 @@
 
 #include "support/DisplayHold.h"
 #include "support/LauncherState.h"
-#include "support/TempDir.h"
+#include "testkit/TempDir.h"
 
 namespace {
 

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "testkit/WaitUntil.h"
+
 namespace {
 
 // A socket bound to a free loopback port; answers the port.
@@ -64,11 +66,7 @@ void HangingServer::Serve() {
 std::string HangingServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
 
 bool HangingServer::WaitForAccepted(int count, int timeoutMs) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (m_accepted < count && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return m_accepted >= count;
+    return WaitUntil([&] { return m_accepted >= count; }, std::chrono::milliseconds(timeoutMs));
 }
 
 std::string HangingServer::ClosedPortBaseUrl() {

@@ -12,7 +12,7 @@ void UseFreshAccount(const std::string& home, const std::string& runtime);
 // The message box handler.
 void ResetPlatformState();
 // With the platform's: the dump prefix, the report host, the tests' launcher context
-// (registered, without folders) and a new empty log in the account's state folder.
+// (registered, named after this program, without folders) and a new empty log in the account's state folder.
 void ResetFoundationState();
 // With the foundation's: the configuration map, the version flags, the download counters
 // and the progress texts.

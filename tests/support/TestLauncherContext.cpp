@@ -1,6 +1,7 @@
 #include "support/TestLauncherContext.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "platform/ProgramPath.h"
 
@@ -10,8 +11,7 @@ TestLauncherContext& TestLauncherContext::Get() {
     return context;
 }
 
-TestLauncherContext::TestLauncherContext()
-    : m_strAppName(std::filesystem::path(platform::GetProgramPath()).stem().string()) {}
+TestLauncherContext::TestLauncherContext() { Reset(); }
 
 const char* TestLauncherContext::GetAppName() const { return m_strAppName.c_str(); }
 
@@ -24,7 +24,10 @@ void TestLauncherContext::SettleFolders(const std::string& installPath) {
     m_strClientPath = installPath + "/client";
 }
 
-void TestLauncherContext::ClearFolders() {
+void TestLauncherContext::NameProgram(std::string appName) { m_strAppName = std::move(appName); }
+
+void TestLauncherContext::Reset() {
+    m_strAppName = std::filesystem::path(platform::GetProgramPath()).stem().string();
     m_strInstallPath.clear();
     m_strClientPath.clear();
 }

@@ -1,5 +1,6 @@
-// The launcher context of the test programs below the application: the program's name
-// and the folders a test settles, as the application object would hold them.
+// The launcher context of the test programs below the application, and of a test that
+// runs as another program: the program's name and the folders a test settles, as the
+// application object would hold them.
 #pragma once
 
 #include <string>
@@ -17,8 +18,10 @@ public:
 
     // The install folder and the client folder "<install>/client" beneath it.
     void SettleFolders(const std::string& installPath);
-    // Both folders empty, as before start-up settles them.
-    void ClearFolders();
+    // The name of another program the test runs as, until the next Reset.
+    void NameProgram(std::string appName);
+    // This program's own name and both folders empty, as before start-up settles them.
+    void Reset();
 
 private:
     TestLauncherContext();

@@ -6,18 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <thread>
 
 #include "app/CImpIDispatch.h"
 #include "app/CWebApp.h"
 #include "app/window/CWebCDlg.h"
 #include "platform/MessageBox.h"
 #include "settings/ServerHostForTests.h"
-
-// Last: Xlib's macros (None, Status, Bool) would break the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <gdk/gdkx.h>
+#include "testkit/WaitUntil.h"
 
 namespace {
 
@@ -97,14 +92,7 @@ bool LauncherWindowInput::ReportSent(const std::string& message) const {
 }
 
 bool LauncherWindowInput::ReportArrives(const std::string& message) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!ReportSent(message)) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return WaitUntil([&] { return ReportSent(message); }, std::chrono::seconds(30));
 }
 
 int LauncherWindowInput::RunWindow(std::function<bool()> step, int seconds) {
@@ -143,14 +131,4 @@ void LauncherWindowInput::TrustWhenTheRunStarts(std::string pem) {
     }, this, nullptr);
 }
 
-void MovePointer(int x, int y) {
-    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-    XFlush(display);
-}
 
-void PressButton(bool down) {
-    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
-    XTestFakeButtonEvent(display, 1, down ? True : False, CurrentTime);
-    XFlush(display);
-}

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "app/CWebApp.h"
+#include "PlayerInput.h"
 #include "app/window/CWebDlg.h"
-#include "support/TempDir.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/TempDir.h"
 
 class LauncherWindowInput : public ::testing::Test {
 protected:
@@ -44,6 +45,3 @@ protected:
     std::string m_trustedPem;
 };
 
-// The X server's pointer, moved and pressed as a player's (XTest).
-void MovePointer(int x, int y);
-void PressButton(bool down);

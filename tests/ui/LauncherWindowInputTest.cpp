@@ -18,13 +18,13 @@
 #include "EventMark.h"
 #include "LauncherWindowFixture.h"
 #include "platform/ProgramPath.h"
+#include "support/CountOf.h"
 #include "support/FakeGame.h"
 #include "support/LogFile.h"
 #include "support/SigningKey.h"
 
 // Last: Xlib's macros (None, Status, Bool) would break the headers above.
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
 namespace {
@@ -243,11 +243,7 @@ TEST_F(LauncherWindowInput, AnEmbeddedFrameOfAnotherSiteCannotLogInWhileTheTopPa
     EXPECT_TRUE(Reported("postToTop=sent"));
     EXPECT_TRUE(Reported("topPage=login"));
     const std::string log = CloseAndReadLog();
-    std::size_t calls = 0;
-    for (std::size_t at = log.find("] method:"); at != std::string::npos; at = log.find("] method:", at + 1)) {
-        ++calls;
-    }
-    EXPECT_EQ(calls, 1u) << "only the top page's call reached the bridge:\n" << log;
+    EXPECT_EQ(CountOf(log, "] method:"), 1u) << "only the top page's call reached the bridge:\n" << log;
     EXPECT_EQ(log.find("already login"), std::string::npos);
 }
 
@@ -273,7 +269,6 @@ TEST_F(LauncherWindowInput, AnUnsignedGameLeavesTheWindowOpenUntilItIsClosed) {
 
 TEST_F(LauncherWindowInput, ThePictureDragsTheWindowItsCornersLetThePointerThroughAndEscapeKeepsItOpen) {
     ServePage("/entry", "");
-    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
     int startX = 0;
     int startY = 0;
@@ -282,12 +277,6 @@ TEST_F(LauncherWindowInput, ThePictureDragsTheWindowItsCornersLetThePointerThrou
     };
     const auto pointerWindow = [&] {
         return gdk_device_get_window_at_position(pointer, nullptr, nullptr);
-    };
-    const auto key = [&](KeySym symbol) {
-        const KeyCode code = XKeysymToKeycode(display, symbol);
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-        XTestFakeKeyEvent(display, code, False, CurrentTime);
-        XFlush(display);
     };
     // One step at a time: the next runs once the events of the step before were handled.
     const std::vector<std::function<void()>> steps = {
@@ -304,8 +293,8 @@ TEST_F(LauncherWindowInput, ThePictureDragsTheWindowItsCornersLetThePointerThrou
             origin(&x, &y);
             EXPECT_EQ(x - startX, 50);
             EXPECT_EQ(y - startY, 30);
-            key(XK_Escape);
-            key(XK_Return);
+            TapKey(XK_Escape);
+            TapKey(XK_Return);
         },
     };
     std::unique_ptr<EventMark> mark;

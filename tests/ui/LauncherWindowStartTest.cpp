@@ -10,8 +10,8 @@
 #include "app/window/CWebDlg.h"
 #include "settings/ServerHostForTests.h"
 #include "testkit/LoopbackServer.h"
-#include "support/TempDir.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/TempDir.h"
 
 // Last: Xlib's macros (None, Status, Bool) would break the headers above.
 #include <X11/Xatom.h>

@@ -18,6 +18,7 @@
 #include "app/LayerLayout.h"
 #include "app/PageBridgeMessage.h"
 #include "LauncherWindowFixture.h"
+#include "support/CountOf.h"
 #include "support/FakeGame.h"
 #include "support/LogFile.h"
 #include "support/SigningKey.h"
@@ -58,11 +59,7 @@ protected:
         EXPECT_EQ(game->Arguments(), (std::vector<std::string>{"--parameters=own", "--plat_extra=zone:3"}));
         const std::string log = CloseAndReadLog();
         EXPECT_EQ(log.find("already login"), std::string::npos) << log;
-        std::size_t calls = 0;
-        for (std::size_t at = log.find("] method:"); at != std::string::npos; at = log.find("] method:", at + 1)) {
-            ++calls;
-        }
-        EXPECT_EQ(calls, 1u) << log;
+        EXPECT_EQ(CountOf(log, "] method:"), 1u) << log;
         return log;
     }
 

@@ -12,10 +12,10 @@
 
 #include "app/CWebApp.h"
 #include "app/window/CWebBrowser2.h"
-#include "support/ScopedVariable.h"
-#include "support/TempDir.h"
+#include "support/EnvironmentVariable.h"
 #include "support/ThrowawayAuthority.h"
 #include "support/TlsPageServer.h"
+#include "testkit/TempDir.h"
 
 namespace {
 
@@ -96,8 +96,8 @@ TEST(PageCertificate, ThePageShowsWhenTheUsersAuthorityVouchesForItsServerAndOnl
         {"an expired certificate", bundle, std::nullopt, {.notBefore = -7200, .notAfter = -3600}, "failed"},
     };
     for (const Case& c : cases) {
-        const ScopedVariable file("SSL_CERT_FILE", c.file);
-        const ScopedVariable folders("SSL_CERT_DIR", c.folders);
+        const EnvironmentVariable file("SSL_CERT_FILE", c.file);
+        const EnvironmentVariable folders("SSL_CERT_DIR", c.folders);
         const TlsPageServer server(authority.IssueServer(c.certificate), kPage);
         EXPECT_EQ(Load(server.BaseUrl() + "/entry.html"), c.outcome) << c.what;
         if (c.outcome == "failed") {

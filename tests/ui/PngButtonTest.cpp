@@ -6,11 +6,9 @@
 
 #include "EventMark.h"
 #include "PixelSurface.h"
+#include "PlayerInput.h"
 #include "app/controls/CPngButton.h"
-
-// Last: X11's macros (None, Bool, ...) would break the headers above.
-#include <X11/extensions/XTest.h>
-#include <gdk/gdkx.h>
+#include "testkit/WaitUntil.h"
 
 namespace {
 
@@ -34,7 +32,6 @@ protected:
                                  &m_drawn);
         gtk_widget_show_all(m_window);
         ASSERT_TRUE(WaitFor([this] { return m_drawn; }));
-        m_display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
         m_mark = std::make_unique<EventMark>(m_window);
         MovePointer(250, 180);
         Settle();
@@ -48,17 +45,14 @@ protected:
     }
 
     static bool WaitFor(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            while (gtk_events_pending()) {
-                gtk_main_iteration_do(FALSE);
-            }
-            g_usleep(1000);
-        }
-        return true;
+        return WaitUntil(
+            [&] {
+                while (gtk_events_pending()) {
+                    gtk_main_iteration_do(FALSE);
+                }
+                return done();
+            },
+            std::chrono::seconds(30));
     }
 
     // Waits until the events of all input sent so far have been handled.
@@ -72,8 +66,7 @@ protected:
         int originX = 0;
         int originY = 0;
         gdk_window_get_origin(gtk_widget_get_window(m_window), &originX, &originY);
-        XTestFakeMotionEvent(m_display, -1, originX + x, originY + y, CurrentTime);
-        XFlush(m_display);
+        ::MovePointer(originX + x, originY + y);
     }
 
     void HoverOverButton() {
@@ -81,10 +74,7 @@ protected:
         ASSERT_TRUE(Shows(PngButtonImage::Hover));
     }
 
-    void Button(bool down) {
-        XTestFakeButtonEvent(m_display, 1, down ? True : False, CurrentTime);
-        XFlush(m_display);
-    }
+    void Button(bool down) { PressButton(down); }
 
     bool Shows(PngButtonImage image) {
         return WaitFor([&] { return m_button.GetImage() == image; });
@@ -92,7 +82,6 @@ protected:
 
     GtkWidget* m_window = nullptr;
     GtkWidget* m_fixed = nullptr;
-    Display* m_display = nullptr;
     CPngButton m_button;
     std::unique_ptr<EventMark> m_mark;
     bool m_drawn = false;
@@ -153,9 +142,8 @@ TEST_F(PngButtonInput, ADoubleClickRunsTheActionTwice) {
 
 TEST_F(PngButtonInput, OtherMouseButtonsDoNothing) {
     HoverOverButton();
-    XTestFakeButtonEvent(m_display, 3, True, CurrentTime);
-    XTestFakeButtonEvent(m_display, 3, False, CurrentTime);
-    XFlush(m_display);
+    PressButton(true, 3);
+    PressButton(false, 3);
     Settle();
     EXPECT_EQ(m_clicks, 0);
     EXPECT_EQ(m_button.GetImage(), PngButtonImage::Hover);

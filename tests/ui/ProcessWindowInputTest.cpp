@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "platform/ProcessWindow.h"
+#include "testkit/WaitUntil.h"
 
 #include <X11/Xlib.h>
 
@@ -30,8 +31,7 @@ TEST(ProcessWindowInput, FindsTheProcessWindowAndAsksForItsMaximization) {
 
     platform::MaximizeWindow(window);
     bool asked = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!asked && std::chrono::steady_clock::now() < deadline) {
+    WaitUntil([&] {
         while (XPending(manager)) {
             XEvent event;
             XNextEvent(manager, &event);
@@ -45,8 +45,8 @@ TEST(ProcessWindowInput, FindsTheProcessWindowAndAsksForItsMaximization) {
                 asked = true;
             }
         }
-        g_usleep(1000);
-    }
+        return asked;
+    }, std::chrono::seconds(30));
     EXPECT_TRUE(asked);
     gtk_widget_destroy(hidden);
     XCloseDisplay(manager);

@@ -9,18 +9,19 @@
 #include <fstream>
 #include <string>
 
+#include "PlayerInput.h"
 #include "app/CWebApp.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/gtk/MessageBoxDialog.h"
 #include "settings/ServerHostForTests.h"
+#include "support/FixedProcessList.h"
 #include "testkit/LoopbackServer.h"
-#include "support/TempDir.h"
 #include "testkit/LoopbackServer.h"
+#include "testkit/TempDir.h"
 
 // Last: Xlib's macros (None, Status, Bool) would break the headers above.
 #include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
 namespace {
@@ -80,11 +81,7 @@ struct Answerer {
             XFlush(display);
             return G_SOURCE_CONTINUE;
         }
-        const KeyCode code =
-            XKeysymToKeycode(display, self->answer == Answer::Enter ? XK_Return : XK_Escape);
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-        XTestFakeKeyEvent(display, code, False, CurrentTime);
-        XFlush(display);
+        TapKey(self->answer == Answer::Enter ? XK_Return : XK_Escape);
         self->sent = true;
         return G_SOURCE_CONTINUE;
     }
@@ -97,6 +94,8 @@ protected:
         platform::InstallGtkMessageBoxHandler();
         SetServerHostForTests(m_server.Start());
         theApp.SettleFolders(m_install.Path() + "/vk-pelisand");
+        // A game another test program runs on this machine would refuse the uninstall.
+        theApp.SetProcessList(&m_noGame);
         std::filesystem::create_directories(theApp.GetClientPath() + "/vk");
         std::ofstream(theApp.GetClientPath() + "/vk/vk.exe") << "game";
     }
@@ -118,6 +117,7 @@ protected:
 
     TempDir m_install;
     LoopbackServer m_server;
+    const FixedProcessList m_noGame{true, {}};
 };
 
 }  // namespace

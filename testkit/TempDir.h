@@ -5,7 +5,9 @@
 
 class TempDir {
 public:
-    explicit TempDir(const std::string& prefix = "velkar-test");
+    // With `inMemory`, on tmpfs when the machine has one, so that the disk sets the pace
+    // of no benchmark.
+    explicit TempDir(const std::string& prefix = "velkar-test", bool inMemory = false);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

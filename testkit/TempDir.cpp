@@ -1,12 +1,15 @@
-#include "support/TempDir.h"
+#include "testkit/TempDir.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
 
-TempDir::TempDir(const std::string& prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+namespace fs = std::filesystem;
+
+TempDir::TempDir(const std::string& prefix, bool inMemory) {
+    const fs::path parent = inMemory && fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (parent / (prefix + "-XXXXXX")).string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!::mkdtemp(buffer.data())) {
@@ -17,5 +20,5 @@ TempDir::TempDir(const std::string& prefix) {
 
 TempDir::~TempDir() {
     std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
+    fs::remove_all(m_path, ec);
 }
