@@ -21,6 +21,12 @@ std::string ShowLocaltime(std::time_t t) {
     return Show({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec});
 }
 
+std::time_t RealtimeSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec;
+}
+
 platform::LocalClock PreparedIn(const char* zone, std::time_t from) {
     ::setenv("TZ", zone, 1);
     // localtime_r need not read TZ again once the process has read it.
@@ -60,8 +66,9 @@ TEST(LocalClock, ChangesOffsetOnTheSecond) {
 
 TEST(LocalClock, NowIsTheLocalTimeNow) {
     const auto clock = PreparedIn("EST5EDT,M3.2.0,M11.1.0", std::time(nullptr));
-    const std::time_t before = std::time(nullptr);
+    // From the clock Now() reads: time() may read a coarser one, a tick behind it.
+    const std::time_t before = RealtimeSeconds();
     const std::string now = Show(clock.Now());
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = RealtimeSeconds();
     EXPECT_TRUE(now == ShowLocaltime(before) || now == ShowLocaltime(after)) << now;
 }
