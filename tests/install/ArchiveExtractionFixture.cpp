@@ -1,5 +1,7 @@
 #include "ArchiveExtractionFixture.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -42,6 +44,23 @@ std::vector<std::string> ExtractionInfoLines(const std::string& log) {
 
 int ArchiveExtraction::Extract() {
     return CGameRemoteConfig::GetInstance()->OnUnzipFile(m_archive.c_str(), m_window.Dialog());
+}
+
+int ArchiveExtraction::ExtractWithDescriptorLimit(rlim_t descriptors) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        ADD_FAILURE() << "getrlimit: " << std::strerror(errno);
+        return -1;
+    }
+    const rlimit original = limit;
+    limit.rlim_cur = descriptors;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        ADD_FAILURE() << "setrlimit: " << std::strerror(errno);
+        return -1;
+    }
+    const int result = Extract();
+    ::setrlimit(RLIMIT_NOFILE, &original);
+    return result;
 }
 
 void ArchiveExtraction::ResetClient() {

@@ -1,6 +1,8 @@
 // Extraction of an archive file into the install fixture's client folder.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@ std::vector<std::string> ExtractionInfoLines(const std::string& log);
 class ArchiveExtraction : public InstallFixture {
 protected:
     int Extract();
+    // Extracts with the process's limit of open descriptors lowered to `descriptors`.
+    int ExtractWithDescriptorLimit(rlim_t descriptors);
     void ResetClient();
     // Overwrites bytes of the archive at an offset.
     void PatchAt(std::size_t offset, const std::string& bytes);

@@ -350,14 +350,7 @@ TEST_F(ArchiveExtraction, ManyFoldersUnderALowDescriptorLimitGetTheirFiles) {
         entries.push_back({"f" + std::to_string(i % 120) + "/e" + std::to_string(i) + ".txt", std::to_string(i)});
     }
     WriteTestZip(m_archive, entries);
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
-    const rlimit original = limit;
-    limit.rlim_cur = 64;
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
-    const int result = Extract();
-    ::setrlimit(RLIMIT_NOFILE, &original);
-    ASSERT_EQ(result, 1);
+    ASSERT_EQ(ExtractWithDescriptorLimit(64), 1);
     for (const ZipEntry& entry : entries) {
         ASSERT_EQ(ReadFileBytes(m_client + "/" + entry.name), entry.data) << entry.name;
     }
@@ -477,14 +470,7 @@ TEST_F(ArchiveExtraction, LowDescriptorLimitStillExtractsManyEntries) {
         entries.push_back({"small" + std::to_string(i) + ".txt", std::to_string(i)});
     }
     WriteTestZip(m_archive, entries);
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
-    const rlimit original = limit;
-    limit.rlim_cur = 64;
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
-    const int result = Extract();
-    ::setrlimit(RLIMIT_NOFILE, &original);
-    ASSERT_EQ(result, 1);
+    ASSERT_EQ(ExtractWithDescriptorLimit(64), 1);
     EXPECT_EQ(ExtractionCounts(TakeReports()).size(), entries.size());
     EXPECT_EQ(ReadFileBytes(m_client + "/small599.txt"), "599");
 }
