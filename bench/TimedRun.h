@@ -2,18 +2,14 @@
 // benchmark directly would count the benchmark's own peak as its.
 #pragma once
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Stopwatch.h"
-#include "testkit/ArgumentVector.h"
-
-extern char** environ;
+#include "testkit/ChildRun.h"
 
 struct TimedOutcome {
     double seconds = -1;    // -1: the run failed
@@ -25,17 +21,13 @@ struct TimedOutcome {
 inline TimedOutcome RunTimed(const std::vector<std::string>& command, const std::string& peakFile) {
     std::vector<std::string> timed{"/usr/bin/time", "-f", "%M %U %S", "-o", peakFile};
     timed.insert(timed.end(), command.begin(), command.end());
-    const std::vector<char*> argv = ArgumentVector(timed);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    ChildOptions options;
+    options.outputFile = "/dev/null";
+    options.searchPath = true;
     const Stopwatch stopwatch;
-    pid_t pid = 0;
     TimedOutcome outcome;
-    const bool started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (!started || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    ChildRun run(timed, options);
+    if (run.Wait(std::chrono::hours(1)) != 0) {
         return outcome;
     }
     outcome.seconds = stopwatch.Microseconds() / 1e6;

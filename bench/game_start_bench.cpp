@@ -7,9 +7,7 @@
 // - the whole start's time, its steps, and how it ended (the ERROR line's reason).
 // The game is a copy of /bin/true, signed with a throwaway key by the openssl tool.
 // Run: build/bench/game_start_bench
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,11 +25,9 @@
 #include "platform/SignatureCheck.h"
 #include "settings/ServerHostForTests.h"
 #include "testkit/AccountFolders.h"
-#include "testkit/ArgumentVector.h"
+#include "testkit/ChildRun.h"
 #include "testkit/FileBytes.h"
 #include "testkit/TempDir.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -46,11 +42,10 @@ struct Case {
 };
 
 bool Run(const std::vector<std::string>& command) {
-    const std::vector<char*> argv = ArgumentVector(command);
-    pid_t pid = -1;
-    int status = 0;
-    return ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 &&
-           ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    ChildOptions options;
+    options.searchPath = true;
+    ChildRun run(command, options);
+    return run.Wait(std::chrono::minutes(5)) == 0;
 }
 
 void Sign(const std::string& exe, const std::string& signature, const std::string& key) {
@@ -208,11 +203,10 @@ int main(int argc, char** argv) {
         const fs::path caseRoot = root / ("case-" + std::to_string(i));
         fs::create_directories(caseRoot);
         const std::vector<std::string> command = {self, "--case", std::to_string(i), caseRoot.string()};
-        const std::vector<char*> args = ArgumentVector(command);
-        pid_t pid = -1;
-        int status = 0;
-        if (::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0 ||
-            ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        // The case ends itself by an alarm at its limit; this wait only bounds a case the
+        // alarm could not end.
+        ChildRun run(command);
+        if (run.Wait(std::chrono::seconds(2 * kCaseTimeLimitSeconds)) != 0) {
             std::printf("%-30s did not end within %d s, or failed\n", kCases[i].name, kCaseTimeLimitSeconds);
         }
         fs::remove_all(caseRoot);

@@ -1,16 +1,18 @@
 // What the registry stand-in costs a start: each call opens its hive file and runs one
 // transaction, so a write pays for a journal sync. Figures for a write (create, set,
 // close), a read (open, query, close), and writes while three other processes write too.
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Stopwatch.h"
 #include "platform/Registry.h"
 #include "platform/RegistryKeyHandle.h"
+#include "testkit/ChildRun.h"
 #include "testkit/TempDir.h"
 
 using namespace platform;
@@ -58,16 +60,17 @@ int main() {
 
     constexpr int kProcesses = 4;
     watch.Restart();
+    std::vector<std::unique_ptr<ChildRun>> writers;
     for (int p = 0; p < kProcesses; ++p) {
-        if (::fork() == 0) {
+        writers.push_back(std::make_unique<ChildRun>([] {
             for (int i = 0; i < kCalls; ++i) {
                 Write(i);
             }
-            ::_exit(0);
-        }
+            return 0;
+        }));
     }
-    for (int p = 0; p < kProcesses; ++p) {
-        ::wait(nullptr);
+    for (const auto& writer : writers) {
+        writer->Wait(std::chrono::minutes(10));
     }
     std::printf("registry write with %d processes writing one hive: %.0f us per write\n",
                 kProcesses, watch.Microseconds() / (kCalls * kProcesses));

@@ -1,29 +1,24 @@
 #include "BenchArchive.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <vector>
 
+#include "testkit/ChildRun.h"
 #include "testkit/FileBytes.h"
 #include "testkit/RandomBytes.h"
 #include "testkit/ZipWriter.h"
 
-extern char** environ;
-
 namespace {
 
 bool Sign(const std::string& game, const std::string& key, const std::string& signature) {
-    const char* argv[] = {"openssl", "dgst", "-sha256", "-sign", key.c_str(), "-out",
-                          signature.c_str(), game.c_str(), nullptr};
-    pid_t pid = 0;
-    int status = 0;
-    return ::posix_spawnp(&pid, "openssl", nullptr, nullptr, const_cast<char**>(argv), environ) == 0 &&
-           ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    ChildOptions options;
+    options.searchPath = true;
+    ChildRun openssl({"openssl", "dgst", "-sha256", "-sign", key, "-out", signature, game}, options);
+    return openssl.Wait(std::chrono::minutes(5)) == 0;
 }
 
 // Writes the signed game, then whatever `addContent` adds; false when anything failed.

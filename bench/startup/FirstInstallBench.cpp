@@ -13,8 +13,6 @@
 //   PROGRAM: another build of the loopback launcher, an earlier one for instance, whose
 //   whole installs join the rounds and are printed beside the launcher's)
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,11 +33,10 @@
 #include "TimedRun.h"
 #include "support/LauncherAlone.h"
 #include "support/SendfileServer.h"
+#include "testkit/ChildRun.h"
 #include "testkit/FileBytes.h"
 #include "testkit/Median.h"
 #include "testkit/TempDir.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -102,16 +99,14 @@ const Phase kPhases[] = {
 std::optional<std::vector<double>> WholeInstall(const fs::path& root, const std::string& launcherProgram) {
     BenchSandbox sandbox(root, launcherProgram);
     LogWatch watch(sandbox.LogFile(), kMarks);
-    const std::string launcher = sandbox.Launcher();
-    char* argv[] = {const_cast<char*>(launcher.c_str()), nullptr};
     const auto start = Clock::now();
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) {
+    ChildRun run({sandbox.Launcher()});
+    if (run.Pid() < 0) {
         return std::nullopt;
     }
     const bool ready = watch.WaitFor(WindowReady, std::chrono::seconds(300));
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    run.Kill(SIGKILL);
+    run.Wait(std::chrono::seconds(60));
     if (!ready) {
         return std::nullopt;
     }

@@ -15,8 +15,6 @@
 //   (--start-only: the start-up figures alone, without the installs; PROGRAM: another
 //   build of the loopback launcher, an earlier one for instance)
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,19 +26,16 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "BenchArchive.h"
 #include "BenchSandbox.h"
 #include "BenchServer.h"
 #include "WindowWatch.h"
-#include "testkit/ArgumentVector.h"
+#include "testkit/ChildRun.h"
 #include "testkit/FileBytes.h"
 #include "testkit/Median.h"
 #include "testkit/TempDir.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -49,16 +44,8 @@ namespace {
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
-pid_t Spawn(const std::vector<std::string>& argv) {
-    const std::vector<char*> args = ArgumentVector(argv);
-    pid_t pid = -1;
-    return ::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0 ? pid : -1;
-}
-
-void Stop(pid_t pid) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-}
+// Far beyond a first install of the largest archive.
+constexpr std::chrono::minutes kInstallLimit(30);
 
 // The peak resident set of the process itself so far, in KiB; 0 once it is gone.
 long PeakResidentKiB(pid_t pid) {
@@ -78,13 +65,14 @@ using StartTimes = std::array<double, MarkCount>;
 std::optional<StartTimes> TimeStart(const std::vector<std::string>& argv, BenchServer& server) {
     WindowWatch watch;
     const auto start = Clock::now();
-    const pid_t pid = Spawn(argv);
-    if (pid < 0 || !watch.Ok()) {
+    ChildRun run(argv);
+    if (run.Pid() < 0 || !watch.Ok()) {
         return std::nullopt;
     }
-    const auto window = watch.WaitForWindow(pid, std::chrono::seconds(60));
+    const auto window = watch.WaitForWindow(run.Pid(), std::chrono::seconds(60));
     const auto loaded = server.WaitForPageLoad(start, std::chrono::seconds(60));
-    Stop(pid);
+    run.Kill(SIGKILL);
+    run.Wait(std::chrono::seconds(60));
     if (!window || !loaded) {
         return std::nullopt;
     }
@@ -106,19 +94,19 @@ long MeasureInstall(const fs::path& root, const std::string& launcher, std::uint
     server.SetLogin(true);
     BenchSandbox sandbox(root / "install", launcher);
     const auto start = Clock::now();
-    const pid_t pid = Spawn({sandbox.Launcher()});
+    ChildRun run({sandbox.Launcher()});
     long peak = 0;
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        peak = std::max(peak, PeakResidentKiB(pid));
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::optional<int> ended;
+    while (!(ended = run.Wait(std::chrono::milliseconds(10)))) {
+        peak = std::max(peak, PeakResidentKiB(run.Pid()));
     }
+    const int exit = run.Signal() == 0 ? *ended : -1;
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     fs::remove(archive);
     std::printf("  %5llu MiB archive: peak %7.1f MiB, install to game start %6.1f s, exit %d\n",
                 static_cast<unsigned long long>(padding / kMiB), peak / 1024.0, seconds,
-                WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? peak : 0;
+                exit);
+    return exit == 0 ? peak : 0;
 }
 
 // Times the launcher's start beside both floors and prints the medians and ratios.
@@ -140,8 +128,7 @@ void CompareStartUp(const fs::path& root, const std::string& launcherProgram, in
         // The first run installs; the timed ones take the road without an update.
         BenchSandbox sandbox(root / "start", launcherProgram);
         server.SetLogin(true);
-        const pid_t install = Spawn({sandbox.Launcher()});
-        ::waitpid(install, nullptr, 0);
+        ChildRun({sandbox.Launcher()}).Wait(kInstallLimit);
         server.SetLogin(false);
         contenders.push_back({"launcher", {sandbox.Launcher()}, {}, {}, {}});
         for (int round = 0; round < rounds; ++round) {

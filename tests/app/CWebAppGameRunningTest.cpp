@@ -4,13 +4,11 @@
 // ctest: LABELS app RESOURCE_LOCK x_input
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,10 +16,9 @@
 #include "platform/ProcessList.h"
 #include "support/FixedProcessList.h"
 #include "support/LogFile.h"
+#include "testkit/ChildRun.h"
 #include "testkit/TempDir.h"
 #include "testkit/WaitUntil.h"
-
-extern char** environ;
 
 namespace {
 
@@ -43,36 +40,26 @@ public:
 // A real process running a copy of sleep under the given file name.
 class RunningCopy {
 public:
-    explicit RunningCopy(const std::string& fileName) {
-        m_path = m_folder.Path() + "/" + fileName;
+    explicit RunningCopy(const std::string& fileName) : m_path(m_folder.Path() + "/" + fileName) {
         std::filesystem::copy_file("/bin/sleep", m_path);
-        char* argv[] = {m_path.data(), const_cast<char*>("30"), nullptr};
-        if (posix_spawn(&m_pid, m_path.c_str(), nullptr, nullptr, argv, environ) != 0) {
-            m_pid = -1;
-        }
+        m_process.emplace(std::vector<std::string>{m_path, "30"});
         // Running means the new file is executing, not the test's fork of itself.
         WaitUntil(
             [this] {
                 std::error_code ec;
-                return m_pid <= 0 ||
-                       std::filesystem::read_symlink("/proc/" + std::to_string(m_pid) + "/exe", ec) == m_path;
+                return !Started() ||
+                       std::filesystem::read_symlink("/proc/" + std::to_string(m_process->Pid()) + "/exe", ec) ==
+                           m_path;
             },
             std::chrono::seconds(30));
     }
-    ~RunningCopy() { Stop(); }
-    void Stop() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-            m_pid = -1;
-        }
-    }
-    bool Started() const { return m_pid > 0; }
+    void Stop() { m_process.reset(); }
+    bool Started() { return m_process && m_process->Running(); }
 
 private:
     TempDir m_folder;
     std::string m_path;
-    pid_t m_pid = -1;
+    std::optional<ChildRun> m_process;
 };
 
 }  // namespace

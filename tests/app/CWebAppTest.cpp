@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -14,6 +14,7 @@
 #include "platform/SingleInstanceLock.h"
 #include "support/LogFile.h"
 #include "support/TestLauncherContext.h"
+#include "testkit/ChildRun.h"
 #include "testkit/TempDir.h"
 
 // An application object that is gone is no longer read as the launcher context, and one
@@ -49,17 +50,14 @@ TEST(CWebAppSingleInstance, AnotherLauncherHoldingTheLockIsSeen) {
     int release[2];
     ASSERT_EQ(pipe(ready), 0);
     ASSERT_EQ(pipe(release), 0);
-    std::fflush(nullptr);
-    const pid_t other = fork();
-    ASSERT_GE(other, 0);
-    if (other == 0) {
+    ChildRun other([&] {
         close(release[1]);
         platform::SingleInstanceLock lock("Velkar");
         char byte = lock.HeldElsewhere() ? 'n' : 'y';
         (void)!write(ready[1], &byte, 1);
         (void)!read(release[0], &byte, 1);
-        _exit(0);
-    }
+        return 0;
+    });
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     ASSERT_EQ(byte, 'y');
@@ -69,7 +67,7 @@ TEST(CWebAppSingleInstance, AnotherLauncherHoldingTheLockIsSeen) {
     EXPECT_NE(app.m_hMutex, nullptr);
 
     close(release[1]);
-    ASSERT_EQ(waitpid(other, nullptr, 0), other);
+    ASSERT_EQ(other.Wait(std::chrono::seconds(60)), 0);
     // Once the other launcher is gone, a new start runs alone.
     CWebApp next;
     app.m_hMutex.reset();

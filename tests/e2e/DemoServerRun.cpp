@@ -28,11 +28,14 @@ bool LauncherPortAnswers() {
 DemoServerRun::DemoServerRun(const std::string& archive, const std::string& site,
                              const std::string& outputPath, long long rate)
     : m_outputPath(outputPath) {
+    ChildOptions options;
+    options.outputFile = outputPath;
+    options.errorsToo = true;
     m_process = std::make_unique<ChildRun>(
         std::vector<std::string>{VELKAR_E2E_DEMO_SERVER, "--archive", archive, "--site", site,
                                  "--port", std::to_string(VELKAR_E2E_PORT), "--rate",
                                  std::to_string(rate)},
-        outputPath);
+        options);
     bool answers = false;
     WaitUntil([&] { return (answers = LauncherPortAnswers()) || !m_process->Running(); }, std::chrono::seconds(60));
     if (!answers) {

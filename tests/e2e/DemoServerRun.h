@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "e2e/ChildRun.h"
+#include "testkit/ChildRun.h"
 
 // One line the server printed: "[kind]" and its key=value fields.
 struct ServerRecord {

@@ -72,7 +72,11 @@ std::unique_ptr<ChildRun> LauncherFixture::StartLauncher(const std::vector<std::
                                                          const std::function<void()>& beforeExec) {
     std::vector<std::string> argv{program.empty() ? LauncherPath() : program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return std::make_unique<ChildRun>(argv, m_root.Path() + "/launcher.txt", beforeExec);
+    ChildOptions options;
+    options.outputFile = m_root.Path() + "/launcher.txt";
+    options.errorsToo = true;
+    options.beforeExec = beforeExec;
+    return std::make_unique<ChildRun>(argv, options);
 }
 
 std::optional<std::vector<std::string>> LauncherFixture::GameArguments() const {

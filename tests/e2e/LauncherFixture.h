@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "e2e/ChildRun.h"
 #include "e2e/DemoServerRun.h"
+#include "testkit/ChildRun.h"
 #include "testkit/TempDir.h"
 #include "testkit/WaitUntil.h"
 
@@ -32,7 +32,7 @@ protected:
     void WriteEntryPage(const std::string& loginResult, const std::string& script = "");
     void StartServer(const std::string& archive, long long rate = 0);
     void StopServer();
-    // `program` defaults to the launcher copy; `beforeExec` as for ChildRun.
+    // `program` defaults to the launcher copy; `beforeExec` as in ChildOptions.
     std::unique_ptr<ChildRun> StartLauncher(const std::vector<std::string>& arguments = {},
                                             const std::string& program = "",
                                             const std::function<void()>& beforeExec = {});

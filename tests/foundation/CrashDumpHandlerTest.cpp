@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,13 +16,13 @@
 #include <sstream>
 #include <string>
 #include <sys/ptrace.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "foundation/CrashDumpHandler.h"
 #include "support/MinidumpReader.h"
 #include "support/TestLauncherContext.h"
+#include "testkit/ChildRun.h"
 #include "testkit/TempDir.h"
 
 namespace md = platform::minidump;
@@ -31,60 +32,38 @@ namespace {
 
 const std::string kChild = VELKAR_CRASH_CHILD;
 
-struct ChildRun {
-    int status = 0;
+struct CrashRun {
+    int status = -1;                      // as ChildRun::Wait answers it
+    int signal = 0;                       // the signal that ended the child, 0 when it exited
     std::vector<std::uint32_t> threads;  // the ids the child announced before crashing
 };
 
-// Waits for a traced child, handing every signal on to it, until it is gone.
-int WaitTraced(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
-        const int signal = WSTOPSIG(status);
-        ::ptrace(PTRACE_CONT, pid, nullptr, signal == SIGTRAP ? 0 : signal);
-    }
-    return status;
-}
+// Far beyond a crash and its dump, even under a sanitizer on a loaded machine.
+constexpr std::chrono::minutes kChildLimit(5);
 
 enum class Run { Plain, Traced, WithoutSanitizerHandlers };
 
-ChildRun RunChild(const std::string& folder, const std::string& how, Run mode = Run::Plain) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) {
-        ADD_FAILURE() << "pipe";
-        return {};
-    }
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(pipeFds[1], STDOUT_FILENO);
-        ::close(pipeFds[0]);
-        if (mode == Run::Traced && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
-            ::_exit(90);
-        }
-        if (mode == Run::WithoutSanitizerHandlers) {
-            const std::string handlers =
-                "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
-            ::setenv("ASAN_OPTIONS", handlers.c_str(), 1);
-            const char* thread = std::getenv("TSAN_OPTIONS");
-            ::setenv("TSAN_OPTIONS", (std::string(thread ? thread : "") + ":" + handlers).c_str(), 1);
-        }
-        ::execl(kChild.c_str(), kChild.c_str(), folder.c_str(), how.c_str(), static_cast<char*>(nullptr));
-        ::_exit(91);
-    }
-    ::close(pipeFds[1]);
-    ChildRun run;
+CrashRun RunChild(const std::string& folder, const std::string& how, Run mode = Run::Plain) {
+    ChildOptions options;
+    options.captureOutput = true;
     if (mode == Run::Traced) {
-        run.status = WaitTraced(pid);
-    } else {
-        ::waitpid(pid, &run.status, 0);
+        options.beforeExec = [] {
+            if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+                ::_exit(90);
+            }
+        };
     }
-    std::string output;
-    char buffer[256];
-    for (ssize_t count; (count = ::read(pipeFds[0], buffer, sizeof(buffer))) > 0;) {
-        output.append(buffer, static_cast<std::size_t>(count));
+    if (mode == Run::WithoutSanitizerHandlers) {
+        const std::string handlers = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0";
+        const char* thread = std::getenv("TSAN_OPTIONS");
+        options.environment = {"ASAN_OPTIONS=" + handlers,
+                               "TSAN_OPTIONS=" + std::string(thread ? thread : "") + ":" + handlers};
     }
-    ::close(pipeFds[0]);
-    std::istringstream lines(output);
+    ChildRun child({kChild, folder, how}, options);
+    CrashRun run;
+    run.status = child.Wait(kChildLimit).value_or(-1);
+    run.signal = child.Signal();
+    std::istringstream lines(child.Output());
     for (std::uint32_t id; lines >> id;) {
         run.threads.push_back(id);
     }
@@ -159,11 +138,11 @@ protected:
 TEST_P(CrashDump, EndsByTheSignalAndLeavesAStandardMinidump) {
     const Crash& crash = GetParam();
     const std::time_t before = LocalStampNow();
-    const ChildRun run = RunChild(m_folder.Path(), crash.how);
+    const CrashRun run = RunChild(m_folder.Path(), crash.how);
     const std::time_t after = LocalStampNow();
 
-    ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
-    EXPECT_EQ(WTERMSIG(run.status), crash.signal);
+    ASSERT_NE(run.signal, 0) << "status " << run.status;
+    EXPECT_EQ(run.signal, crash.signal);
     ASSERT_EQ(run.threads.size(), 1u);
     const auto dumps = DumpsUnder(m_folder.Path());
     ASSERT_EQ(dumps.size(), 1u);
@@ -234,9 +213,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CrashDumpHandler, TwoThreadsCrashingAtOnceLeaveOneDump) {
     TempDir folder;
-    const ChildRun run = RunChild(folder.Path(), "segv-two-workers");
-    ASSERT_TRUE(WIFSIGNALED(run.status));
-    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    const CrashRun run = RunChild(folder.Path(), "segv-two-workers");
+    ASSERT_NE(run.signal, 0) << "status " << run.status;
+    EXPECT_EQ(run.signal, SIGSEGV);
     const auto dumps = DumpsUnder(folder.Path());
     ASSERT_EQ(dumps.size(), 1u);
     const auto exception = MinidumpReader(dumps[0].string()).Exception();
@@ -254,21 +233,21 @@ TEST(CrashDumpHandler, NoDumpWhereTheFolderCannotTakeOne) {
         folders.push_back(root.Path() + "/read-only");
     }
     for (const auto& folder : folders) {
-        const ChildRun run = RunChild(folder, "segv-main");
-        ASSERT_TRUE(WIFSIGNALED(run.status)) << folder;
-        EXPECT_EQ(WTERMSIG(run.status), SIGSEGV) << folder;
+        const CrashRun run = RunChild(folder, "segv-main");
+        ASSERT_NE(run.signal, 0) << folder;
+        EXPECT_EQ(run.signal, SIGSEGV) << folder;
     }
     EXPECT_TRUE(DumpsUnder(root.Path()).empty());
 }
 
 TEST(CrashDumpHandler, NoDumpUnderADebugger) {
     TempDir folder;
-    const ChildRun run = RunChild(folder.Path(), "segv-main", Run::Traced);
-    if (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 90) {
+    const CrashRun run = RunChild(folder.Path(), "segv-main", Run::Traced);
+    if (run.signal == 0 && run.status == 90) {
         GTEST_SKIP() << "this system does not let a process be traced";
     }
-    ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
-    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    ASSERT_NE(run.signal, 0) << "status " << run.status;
+    EXPECT_EQ(run.signal, SIGSEGV);
     EXPECT_EQ(run.threads.size(), 1u);
     EXPECT_TRUE(DumpsUnder(folder.Path()).empty());
 }
@@ -277,9 +256,9 @@ TEST(CrashDumpHandler, NoDumpAfterUninstall) {
     TempDir folder;
     // The actions put back are the sanitizer's in a sanitized build, which exit rather than
     // die by the signal; without them they are the default ones.
-    const ChildRun run = RunChild(folder.Path(), "segv-after-uninstall", Run::WithoutSanitizerHandlers);
-    ASSERT_TRUE(WIFSIGNALED(run.status));
-    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    const CrashRun run = RunChild(folder.Path(), "segv-after-uninstall", Run::WithoutSanitizerHandlers);
+    ASSERT_NE(run.signal, 0) << "status " << run.status;
+    EXPECT_EQ(run.signal, SIGSEGV);
     EXPECT_TRUE(DumpsUnder(folder.Path()).empty());
 }
 
@@ -288,19 +267,17 @@ TEST(CrashDumpHandler, LldbReadsTheDump) {
         GTEST_SKIP() << "lldb is not installed (Debian package lldb)";
     }
     TempDir folder;
-    const ChildRun run = RunChild(folder.Path(), "segv-worker");
+    const CrashRun run = RunChild(folder.Path(), "segv-worker");
     const auto dumps = DumpsUnder(folder.Path());
     ASSERT_EQ(dumps.size(), 1u);
     ASSERT_EQ(run.threads.size(), 1u);
-    const std::string command = "lldb --batch --core '" + dumps[0].string() + "' -o 'thread list' -o 'bt' 2>&1";
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[512];
-        for (std::size_t count; (count = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) {
-            output.append(buffer, count);
-        }
-        ::pclose(pipe);
-    }
+    ChildOptions options;
+    options.captureOutput = true;
+    options.errorsToo = true;
+    options.searchPath = true;
+    ChildRun lldb({"lldb", "--batch", "--core", dumps[0].string(), "-o", "thread list", "-o", "bt"}, options);
+    ASSERT_TRUE(lldb.Wait(kChildLimit)) << "lldb did not end";
+    const std::string output = lldb.Output();
     EXPECT_NE(output.find("tid = " + std::to_string(run.threads[0])), std::string::npos) << output;
     EXPECT_NE(output.find("stop reason = signal SIGSEGV"), std::string::npos) << output;
     EXPECT_NE(output.find("velkar_crash_child`(anonymous namespace)::WriteThrough"), std::string::npos) << output;

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -15,6 +15,7 @@
 #include "foundation/LauncherContext.h"
 #include "foundation/Logger.h"
 #include "support/LogFile.h"
+#include "testkit/ChildRun.h"
 #include "testkit/FileBytes.h"
 
 namespace {
@@ -134,18 +135,16 @@ TEST(Logger, WithoutHomeTheLogLiesBelowThePasswordDatabaseHome) {
 TEST(Logger, EveryLineIsOnDiskAsSoonAsItIsLogged) {
     LogInfo("parent", "F::G");
     EXPECT_NE(ReadLogFile().find("] parent\n"), std::string::npos);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    ChildRun child([] {
         for (int i = 0; i < 500; ++i) {
             LogInfo(std::string(100, 'k'), "F::G");
         }
         LogError("last words", "F::G");
         ::raise(SIGKILL);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+        return 0;
+    });
+    ASSERT_TRUE(child.Wait(std::chrono::minutes(2)));
+    ASSERT_EQ(child.Signal(), SIGKILL);
     std::istringstream lines(ReadLogFile());
     std::string line;
     int count = 0;

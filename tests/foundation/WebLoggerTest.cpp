@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include <fmt/format.h>
@@ -16,10 +14,8 @@
 #include "settings/ServerHostForTests.h"
 #include "support/HangingServer.h"
 #include "support/LogFile.h"
+#include "testkit/ChildRun.h"
 #include "testkit/LoopbackServer.h"
-#include "testkit/WaitUntil.h"
-
-extern char** environ;
 
 using namespace std::chrono_literals;
 
@@ -222,24 +218,15 @@ TEST(WebLoggerChild, DISABLED_ReportsThenEnds) {
 
 namespace {
 
-// Runs the child test against `host`; answers its wait status, or -1 when it did not
+// Runs the child test against `host`; answers its exit code, or nullopt when it did not
 // end within `limit` (it is then killed).
-int RunReportingChild(const std::string& host, int reports, std::chrono::seconds limit) {
-    ::setenv("VELKAR_TEST_REPORT_HOST", host.c_str(), 1);
-    ::setenv("VELKAR_TEST_REPORT_COUNT", std::to_string(reports).c_str(), 1);
-    const char* argv[] = {"/proc/self/exe", "--gtest_filter=WebLoggerChild.DISABLED_ReportsThenEnds",
-                          "--gtest_also_run_disabled_tests", nullptr};
-    pid_t child = 0;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-        return -2;
-    }
-    int status = 0;
-    if (!WaitUntil([&] { return ::waitpid(child, &status, WNOHANG) != 0; }, limit)) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        return -1;
-    }
-    return status;
+std::optional<int> RunReportingChild(const std::string& host, int reports, std::chrono::seconds limit) {
+    ChildOptions options;
+    options.environment = {"VELKAR_TEST_REPORT_HOST=" + host, "VELKAR_TEST_REPORT_COUNT=" + std::to_string(reports)};
+    ChildRun child({"/proc/self/exe", "--gtest_filter=WebLoggerChild.DISABLED_ReportsThenEnds",
+                    "--gtest_also_run_disabled_tests"},
+                   options);
+    return child.Wait(limit);
 }
 
 }  // namespace
@@ -261,9 +248,9 @@ TEST(WebLoggerExit, PendingReportsGetTheirGraceAndExitNeverHangs) {
     };
     for (const auto& server : servers) {
         // Without the exit bound, the hanging server alone would hold the child for minutes.
-        const int status = RunReportingChild(server.host, 10, 30s);
-        ASSERT_NE(status, -1) << server.name << ": the process did not end";
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << server.name << ": status " << status;
+        const std::optional<int> status = RunReportingChild(server.host, 10, 30s);
+        ASSERT_TRUE(status) << server.name << ": the process did not end";
+        EXPECT_EQ(*status, 0) << server.name << ": status " << *status;
     }
     // The slow server's ten answers take about a second: they arrive within the grace.
     const auto received = slow.Requests();

@@ -4,18 +4,19 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/ArchiveServer.h"
+#include "testkit/ChildRun.h"
 #include "testkit/FileBytes.h"
 #include "testkit/TempDir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -26,31 +27,16 @@ std::string Sha256(const std::string& bytes) {
     return std::string(reinterpret_cast<const char*>(digest), length);
 }
 
-pid_t StartDownloadChild(const std::string& installPath, const std::string& url) {
-    std::string program = VELKAR_DOWNLOAD_CHILD;
-    std::string folder = installPath;
-    std::string address = url;
-    char* argv[] = {program.data(), folder.data(), address.data(), nullptr};
-    // SIGTERM blocked from the first instruction on, so that one arriving before the child
-    // set up its handling waits for it instead of ending the process unsaved.
-    posix_spawnattr_t attributes;
-    ::posix_spawnattr_init(&attributes);
-    sigset_t terminate;
-    sigemptyset(&terminate);
-    sigaddset(&terminate, SIGTERM);
-    ::posix_spawnattr_setsigmask(&attributes, &terminate);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, argv[0], nullptr, &attributes, argv, environ);
-    ::posix_spawnattr_destroy(&attributes);
-    return error == 0 ? pid : -1;
+// SIGTERM blocked from the first instruction on, so that one arriving before the child set
+// up its handling waits for it instead of ending the process unsaved.
+std::unique_ptr<ChildRun> StartDownloadChild(const std::string& installPath, const std::string& url) {
+    ChildOptions options;
+    options.blockedSignals = {SIGTERM};
+    return std::make_unique<ChildRun>(std::vector<std::string>{VELKAR_DOWNLOAD_CHILD, installPath, url}, options);
 }
 
-int WaitFor(pid_t pid) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
-}
+// Far beyond one download of the archive, even on a loaded machine.
+constexpr std::chrono::minutes kChildLimit(5);
 
 }  // namespace
 
@@ -76,18 +62,18 @@ TEST(ResumeAfterKillSlow, TwentyKillsAtRandomPointsEndWithTheServersArchive) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
     for (int kill = 0; kill < kKills; ++kill) {
-        const pid_t child = StartDownloadChild(install.Path(), url);
-        ASSERT_GT(child, 0);
+        const auto child = StartDownloadChild(install.Path(), url);
+        ASSERT_GT(child->Pid(), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the download ended before kill " << kill;
+        ASSERT_TRUE(child->Running()) << "the download ended before kill " << kill;
         const int signal = kill % 2 == 0 ? SIGTERM : SIGKILL;
-        ::kill(child, signal);
-        status = WaitFor(child);
+        child->Kill(signal);
+        const std::optional<int> status = child->Wait(kChildLimit);
+        ASSERT_TRUE(status) << "kill " << kill << " did not end the download";
         if (signal == SIGTERM) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << "kill " << kill;
+            EXPECT_TRUE(child->Signal() == 0 && *status == 128 + SIGTERM) << "kill " << kill;
         } else {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "kill " << kill;
+            EXPECT_EQ(child->Signal(), SIGKILL) << "kill " << kill;
         }
         const std::string onDisk = ReadFileBytes(archivePath);
         ASSERT_LT(onDisk.size(), kSize) << "kill " << kill;
@@ -96,7 +82,6 @@ TEST(ResumeAfterKillSlow, TwentyKillsAtRandomPointsEndWithTheServersArchive) {
     }
     // The run left alone need not wait for the throttle.
     server.SetBytesPerSecond(0);
-    const int status = WaitFor(StartDownloadChild(install.Path(), url));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(StartDownloadChild(install.Path(), url)->Wait(kChildLimit), 0);
     EXPECT_TRUE(Sha256(ReadFileBytes(archivePath)) == Sha256(archive));
 }

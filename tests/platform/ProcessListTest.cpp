@@ -5,20 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/ProcessList.h"
+#include "testkit/ChildRun.h"
 #include "testkit/TempDir.h"
 #include "testkit/WaitUntil.h"
-
-extern char** environ;
 
 namespace {
 
@@ -40,13 +41,13 @@ TEST(ProcessList, NamesEachProcessByItsExecutableFile) {
     // A name longer than the kernel's 15-byte command name, with a blank in it.
     const std::string program = folder.Path() + "/a long game name.exe";
     std::filesystem::copy_file("/bin/sleep", program);
-    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("30"), nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
-    // Listed once the spawned process runs the new file.
+    ChildRun child({program, "30"});
+    const pid_t pid = child.Pid();
+    ASSERT_GT(pid, 0);
+    // Listed once the started process runs the new file.
     EXPECT_TRUE(WaitUntil([&] { return Lists(pid, "a long game name.exe"); }, std::chrono::seconds(30)));
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    child.Kill(SIGKILL);
+    ASSERT_TRUE(child.Wait(std::chrono::seconds(30)));
     EXPECT_FALSE(Lists(pid, "a long game name.exe"));
 }
 
@@ -54,14 +55,13 @@ TEST(ProcessList, AnEndedProcessNotYetReapedIsNotListed) {
     TempDir folder;
     const std::string program = folder.Path() + "/vk.exe";
     std::filesystem::copy_file("/bin/true", program);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
-    // Ended but not waited for: a zombie until the wait below.
+    ChildRun child({program});
+    const pid_t pid = child.Pid();
+    ASSERT_GT(pid, 0);
+    // Ended but not waited for: a zombie until the child is reaped at the end.
     siginfo_t info{};
     ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
     EXPECT_FALSE(Lists(pid, "vk.exe"));
-    waitpid(pid, nullptr, 0);
 }
 
 TEST(ProcessList, ANamedListHoldsOnlyTheProcessesOfThatFile) {
@@ -69,13 +69,14 @@ TEST(ProcessList, ANamedListHoldsOnlyTheProcessesOfThatFile) {
     const auto start = [&](const std::string& name) {
         const std::string program = folder.Path() + "/" + name;
         std::filesystem::copy_file("/bin/sleep", program);
-        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("30"), nullptr};
-        pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
-        return pid;
+        return std::make_unique<ChildRun>(std::vector<std::string>{program, "30"});
     };
-    const pid_t game = start("vk.exe");
-    const pid_t other = start("vk.exe.old");
+    const auto gameRun = start("vk.exe");
+    const auto otherRun = start("vk.exe.old");
+    const pid_t game = gameRun->Pid();
+    const pid_t other = otherRun->Pid();
+    ASSERT_GT(game, 0);
+    ASSERT_GT(other, 0);
     const platform::ProcessList games("vk.exe");
     std::vector<platform::ProcessEntry> processes;
     const auto listed = [&](pid_t pid) {
@@ -97,12 +98,9 @@ TEST(ProcessList, ANamedListHoldsOnlyTheProcessesOfThatFile) {
     }
 
     // Ended but not yet waited for: a match is still looked at closely.
-    kill(game, SIGKILL);
+    gameRun->Kill(SIGKILL);
     siginfo_t info{};
     ASSERT_EQ(waitid(P_PID, static_cast<id_t>(game), &info, WEXITED | WNOWAIT), 0);
     ASSERT_TRUE(games.Snapshot(&processes));
     EXPECT_FALSE(listed(game));
-    waitpid(game, nullptr, 0);
-    kill(other, SIGKILL);
-    waitpid(other, nullptr, 0);
 }

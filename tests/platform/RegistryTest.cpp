@@ -3,13 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/Registry.h"
 #include "platform/RegistryKeyHandle.h"
 #include "support/ChildProcess.h"
+#include "testkit/ChildRun.h"
 #include "testkit/TempDir.h"
 
 using namespace platform;
@@ -209,12 +212,9 @@ TEST(Registry, NamesAreDataNotSql) {
 TEST(Registry, SeveralProcessesWriteOneHiveAtOnce) {
     constexpr int kProcesses = 4;
     constexpr int kWrites = 40;
-    std::vector<pid_t> children;
+    std::vector<std::unique_ptr<ChildRun>> children;
     for (int p = 0; p < kProcesses; ++p) {
-        std::fflush(nullptr);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
+        children.push_back(std::make_unique<ChildRun>([p] {
             int failures = 0;
             for (int i = 0; i < kWrites; ++i) {
                 // Every process writes into the same key, so the writers truly contend.
@@ -222,14 +222,11 @@ TEST(Registry, SeveralProcessesWriteOneHiveAtOnce) {
                                     "p" + std::to_string(p) + "-" + std::to_string(i),
                                     std::to_string(i)) != ERROR_SUCCESS;
             }
-            _exit(failures == 0 ? 0 : 1);
-        }
-        children.push_back(pid);
+            return failures == 0 ? 0 : 1;
+        }));
     }
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (const auto& child : children) {
+        EXPECT_EQ(child->Wait(std::chrono::minutes(2)), 0);
     }
     for (int p = 0; p < kProcesses; ++p) {
         for (int i = 0; i < kWrites; ++i) {

@@ -1,14 +1,18 @@
 #include "support/ChildProcess.h"
 
-#include <cstdio>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <grp.h>
 #include <pwd.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "testkit/ChildRun.h"
 
 namespace {
 constexpr uid_t kFallbackNobody = 65534;
+// Far beyond any test's child: a child still running then is taken as hung.
+constexpr std::chrono::minutes kChildLimit(5);
 }  // namespace
 
 uid_t NobodyUid() {
@@ -24,25 +28,15 @@ gid_t NobodyGid() {
 int RunInChild(const std::function<int()>& body, bool unprivileged) {
     const uid_t uid = NobodyUid();
     const gid_t gid = NobodyGid();
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        return -1;
-    }
-    if (pid == 0) {
+    ChildRun child([&] {
         if (unprivileged && ::geteuid() == 0 &&
             (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) {
-            ::_exit(255);
+            return 255;
         }
-        const int result = body();
-        std::fflush(nullptr);
-        ::_exit(result & 0xFF);
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
-        return -1;
-    }
-    return WEXITSTATUS(status);
+        return body();
+    });
+    const std::optional<int> code = child.Wait(kChildLimit);
+    return code && child.Signal() == 0 ? *code : -1;
 }
 
 void GiveToUnprivileged(const std::string& path) {

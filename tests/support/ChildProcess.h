@@ -6,8 +6,9 @@
 #include <string>
 #include <sys/types.h>
 
-// Forks, runs body in the child and answers its result as the exit status (0..255), or
-// -1 when the child could not be started or did not exit normally. With unprivileged,
+// Runs body in a fork (a ChildRun without exec) and answers its result as the exit status
+// (0..255), or -1 when the child could not be started, did not exit normally or still ran
+// after minutes. With unprivileged,
 // a child running as root first drops to the user "nobody" (a non-root test process is
 // unprivileged already); a child that cannot drop exits with 255.
 int RunInChild(const std::function<int()>& body, bool unprivileged = false);
