@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/ProcessList.h"
@@ -84,13 +83,10 @@ TEST(ProcessList, ANamedListHoldsOnlyTheProcessesOfThatFile) {
                            [&](const auto& process) { return process.pid == pid; });
     };
     // The new process runs sleep's file until its exec has replaced it.
-    for (int i = 0; i < 200 && !listed(game); ++i) {
-        ASSERT_TRUE(games.Snapshot(&processes));
-        if (!listed(game)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    EXPECT_TRUE(listed(game));
+    bool snapshots = true;
+    EXPECT_TRUE(WaitUntil([&] { return !(snapshots = games.Snapshot(&processes)) || listed(game); },
+                          std::chrono::seconds(10)));
+    ASSERT_TRUE(snapshots);
     EXPECT_FALSE(listed(other));
     EXPECT_FALSE(listed(getpid()));
     for (const platform::ProcessEntry& process : processes) {
