@@ -1,5 +1,7 @@
 #include "app/controls/CPngButton.h"
 
+#include <map>
+
 CPngButton::~CPngButton() {
     if (GtkWidget* widget = m_hWnd.Get()) {
         g_signal_handlers_disconnect_by_data(widget, this);
@@ -8,10 +10,21 @@ CPngButton::~CPngButton() {
 
 GtkWidget* CPngButton::Create(int x, int y, int width, int height, GtkWidget* parent, int id,
                               int normal, int pressed, int hover, int disabled) {
-    m_pImgNormal = LoadPngFromResource(normal);
-    m_pImgPressed = LoadPngFromResource(pressed);
-    m_pImgHover = LoadPngFromResource(hover);
-    m_pImgDisabled = LoadPngFromResource(disabled);
+    // States often show the same image: each one is decoded once, on the window's way
+    // to its first show.
+    std::map<int, const PngImage*> decoded;
+    const auto load = [&decoded](int id, PngImage& image) {
+        if (const auto found = decoded.find(id); found != decoded.end()) {
+            image.reset(*found->second ? cairo_surface_reference(found->second->get()) : nullptr);
+        } else {
+            image = LoadPngFromResource(id);
+            decoded.emplace(id, &image);
+        }
+    };
+    load(normal, m_pImgNormal);
+    load(pressed, m_pImgPressed);
+    load(hover, m_pImgHover);
+    load(disabled, m_pImgDisabled);
     m_nWidth = width;
     m_nHeight = height;
     GtkWidget* widget = m_hWnd.Create(x, y, width, height, parent, id,

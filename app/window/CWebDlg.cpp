@@ -134,12 +134,6 @@ void CWebDlg::OnInitDialog() {
 }
 
 void CWebDlg::OnFirstFrame() {
-    m_iconSource = 0;
-    // Setting it makes every size the window manager may ask for: work the first frame
-    // need not wait for.
-    if (PixbufPtr icon = m_pDecodes->icon.get()) {
-        gtk_window_set_icon(GTK_WINDOW(m_hWnd), icon.get());
-    }
     // WebKit starts only now: it holds the UI thread longer than everything else the
     // window shows, and the page needs the configuration first anyway.
     gdk_display_flush(gtk_widget_get_display(m_hWnd));
@@ -152,6 +146,17 @@ void CWebDlg::OnFirstFrame() {
     // The page's web process starts while the worker fetches the configuration, instead
     // of at the navigation.
     m_pWebCDlg->m_browser.Prewarm();
+    // Setting it makes every size the window manager may ask for: work that neither the
+    // first frame, WebKit's start nor a navigation already waiting (posted above) need
+    // wait for, so it comes after them.
+    m_iconSource = g_idle_add(+[](gpointer data) -> gboolean {
+        auto* self = static_cast<CWebDlg*>(data);
+        self->m_iconSource = 0;
+        if (PixbufPtr icon = self->m_pDecodes->icon.get()) {
+            gtk_window_set_icon(GTK_WINDOW(self->m_hWnd), icon.get());
+        }
+        return G_SOURCE_REMOVE;
+    }, this);
 }
 
 void CWebDlg::UpdateLayered() {

@@ -83,7 +83,8 @@ private:
     // Until the page is asked for, wake-ups run before drawing; afterwards behind it, so
     // a stream of download reports never holds up the window's frames.
     std::atomic<bool> m_bNavigated = false;
-    // The idle call that sets the icon once the first frame is drawn; 0 when none waits.
+    // The idle call that follows the first frame, then the one that sets the icon after
+    // it; 0 when none waits.
     unsigned m_iconSource = 0;
     // UI thread only: the first frame is drawn, and a wake-up came before it was.
     bool m_bFirstFrameDrawn = false;

@@ -121,7 +121,8 @@ TEST(LauncherWindowStart, TheWindowTakesThePicturesOutlineAndTheIcon) {
 
 // WebKit's start holds the UI thread longer than everything else the window shows: the
 // window's first frame comes before it, and the browser then takes the keyboard focus.
-TEST(LauncherWindowStart, TheFirstFrameComesBeforeTheBrowserWhichThenHasTheFocus) {
+// The icon, made in every size the window manager may ask for, waits for WebKit's start.
+TEST(LauncherWindowStart, TheFirstFrameComesBeforeTheBrowserWhichThenHasTheFocusAndTheIconComesAfterIt) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
     LoopbackServer server;
     SetServerHostForTests(server.Start());
@@ -136,6 +137,8 @@ TEST(LauncherWindowStart, TheFirstFrameComesBeforeTheBrowserWhichThenHasTheFocus
         bool drawn = false;
         bool browserAtFirstFrame = false;
         bool browserFocused = false;
+        bool iconSet = false;
+        bool browserAtIcon = false;
     } watch{&dialog, std::chrono::steady_clock::now() + std::chrono::seconds(30)};
     // The window exists once the run starts; its first frame has not been drawn then.
     g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer data) -> gboolean {
@@ -148,13 +151,21 @@ TEST(LauncherWindowStart, TheFirstFrameComesBeforeTheBrowserWhichThenHasTheFocus
                              return FALSE;
                          }),
                          w);
+        g_signal_connect(w->dialog->GetSafeHwnd(), "notify::icon",
+                         G_CALLBACK(+[](GObject*, GParamSpec*, Watch* self) {
+                             if (!self->iconSet) {
+                                 self->iconSet = true;
+                                 self->browserAtIcon = self->dialog->m_pWebCDlg->m_browser.GetWidget() != nullptr;
+                             }
+                         }),
+                         w);
         return G_SOURCE_REMOVE;
     }, &watch, nullptr);
     const guint source = g_timeout_add(50, +[](gpointer data) -> gboolean {
         auto* w = static_cast<Watch*>(data);
         GtkWidget* browser = w->dialog->m_pWebCDlg->m_browser.GetWidget();
         w->browserFocused = browser && gtk_widget_is_focus(browser);
-        if (w->browserFocused || std::chrono::steady_clock::now() > w->deadline) {
+        if ((w->browserFocused && w->iconSet) || std::chrono::steady_clock::now() > w->deadline) {
             theApp.Quit();
         }
         return G_SOURCE_CONTINUE;
@@ -166,4 +177,6 @@ TEST(LauncherWindowStart, TheFirstFrameComesBeforeTheBrowserWhichThenHasTheFocus
     EXPECT_TRUE(watch.drawn) << "the window was never drawn";
     EXPECT_FALSE(watch.browserAtFirstFrame) << "the first frame waited for WebKit's start";
     EXPECT_TRUE(watch.browserFocused) << "the browser never came, or came without the focus";
+    EXPECT_TRUE(watch.iconSet) << "no icon on the window";
+    EXPECT_TRUE(watch.browserAtIcon) << "the icon held up WebKit's start";
 }
