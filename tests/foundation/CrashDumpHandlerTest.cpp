@@ -86,8 +86,12 @@ std::time_t LocalStamp(const std::tm& local) {
     return ::timegm(&copy);
 }
 
+// From the clock the dump's name is read from: time() may read a coarser one, a tick
+// behind it at a second's turn.
 std::time_t LocalStampNow() {
-    const std::time_t now = std::time(nullptr);
+    timespec realtime{};
+    ::clock_gettime(CLOCK_REALTIME, &realtime);
+    const std::time_t now = realtime.tv_sec;
     std::tm local{};
     ::localtime_r(&now, &local);
     return LocalStamp(local);
