@@ -42,6 +42,7 @@
 #include "app/CWebApp.h"
 #include "install/CGameRemoteConfig.h"
 #include "support/DecodeWriteLimit.h"
+#include "support/GameContent.h"
 #include "testkit/FileBytes.h"
 #include "testkit/Median.h"
 #include "testkit/ZipWriter.h"
@@ -69,66 +70,8 @@ const std::vector<ArchiveShape> kShapes{
     {"million", "extract-million-1000000.zip", 1000000, 1000, 6, 9, 0, 1},
 };
 
-struct Random {
-    std::uint64_t state;
-    std::uint64_t Next() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-};
-
-// Three kinds of content, as a game client holds them: text and scripts (compress
-// about 4:1), executable code and tables (about 2:1), and compressed assets (1:1).
-void FillEntry(char* data, std::size_t size, int kind, Random& random) {
-    static const std::vector<std::string> words = [] {
-        std::vector<std::string> list;
-        Random r{12345};
-        for (int i = 0; i < 512; ++i) {
-            std::string word;
-            for (std::uint64_t n = 2 + r.Next() % 9; n > 0; --n) {
-                word += static_cast<char>('a' + r.Next() % 26);
-            }
-            list.push_back(word);
-        }
-        return list;
-    }();
-    std::size_t at = 0;
-    switch (kind) {
-    case 0:
-        while (at < size) {
-            const std::uint64_t r = random.Next();
-            const std::string& word = words[r % words.size()];
-            const char separator = (r >> 20) % 12 == 0 ? '\n' : ' ';
-            for (std::size_t i = 0; i < word.size() && at < size; ++i) {
-                data[at++] = word[i];
-            }
-            if (at < size) {
-                data[at++] = separator;
-            }
-        }
-        break;
-    case 1:
-        while (at < size) {
-            std::uint64_t r = random.Next();
-            for (int i = 0; i < 8 && at < size; ++i, r >>= 8) {
-                data[at++] = (r & 0x300) ? static_cast<char>(r & 0x3f) : 0;
-            }
-        }
-        break;
-    default:
-        while (at < size) {
-            std::uint64_t r = random.Next();
-            for (int i = 0; i < 8 && at < size; ++i, r >>= 8) {
-                data[at++] = static_cast<char>(r);
-            }
-        }
-    }
-}
-
 std::vector<std::uint64_t> EntrySizes(const ArchiveShape& shape) {
-    Random random{42};
+    Xorshift random{42};
     std::vector<double> weights;
     double sum = 0;
     for (int i = 0; i < shape.entries; ++i) {
@@ -158,20 +101,20 @@ bool Generate(const std::string& path, const ArchiveShape& shape) {
     try {
         // Level 6, zlib's default.
         ZipWriter zip(partial, 6);
-        Random random{7};
+        Xorshift random{7};
         const std::vector<std::uint64_t> sizes = EntrySizes(shape);
         for (int i = 0; i < shape.entries; ++i) {
-            const std::uint64_t pick = random.Next() % 20;
-            const int kind = pick < 6 ? 0 : pick < 15 ? 1 : 2;
+            const ContentKind kind = PickContentKind(random.Next());
             const std::string folder = fmt::format("data/pack{:02}/", i % shape.folders);
             if (i < shape.folders) {
                 zip.Add({folder, "", true, 0});
             }
-            const std::string name = fmt::format("{}file{:05}.{}", folder, i, kind == 0 ? "txt" : kind == 1 ? "dll" : "pak");
+            const char* extension = kind == ContentKind::Text ? "txt" : kind == ContentKind::Code ? "dll" : "pak";
+            const std::string name = fmt::format("{}file{:05}.{}", folder, i, extension);
             // Made while the archive is written: the largest archives would not fit in memory.
-            auto content = std::make_shared<Random>(Random{0x9e3779b97f4a7c15ull * static_cast<std::uint64_t>(i + 1)});
+            auto content = std::make_shared<ContentMaker>(kind, 0x9e3779b97f4a7c15ull * static_cast<std::uint64_t>(i + 1));
             zip.AddGenerated({name, "", false, 0}, sizes[i],
-                             [content, kind](char* out, std::size_t size) { FillEntry(out, size, kind, *content); });
+                             [content](char* out, std::size_t size) { content->Fill(out, size); });
         }
         zip.Close();
     } catch (const std::exception& error) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/GameContent.h"
 #include "testkit/ChildRun.h"
 #include "testkit/FileBytes.h"
 #include "testkit/RandomBytes.h"
@@ -43,84 +44,6 @@ bool WriteSignedGame(const std::string& zipPath, const std::string& game, const 
     return ok;
 }
 
-// A xorshift generator: cheap enough that making a gigabyte of content costs little
-// beside its compression.
-struct Xorshift {
-    std::uint64_t state;
-    std::uint64_t Next() {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    }
-};
-
-enum class ContentKind { Text, Code, Asset };
-
-// Fills one file's bytes piece by piece, as the archive writer asks for them.
-class ContentMaker {
-public:
-    ContentMaker(ContentKind kind, std::uint64_t seed) : m_kind(kind), m_random{seed | 1} {}
-
-    void Fill(char* out, std::size_t size) {
-        for (std::size_t at = 0; at < size; ++at) {
-            out[at] = NextByte();
-        }
-    }
-
-private:
-    char NextByte() {
-        if (m_left == 0) {
-            Refill();
-        }
-        --m_left;
-        return m_pending[m_left];
-    }
-
-    // Text: words of a small vocabulary; code: small values and runs of zeros; assets:
-    // random bytes.
-    void Refill() {
-        static const std::vector<std::string> words = [] {
-            std::vector<std::string> list;
-            Xorshift random{12345};
-            for (int i = 0; i < 512; ++i) {
-                std::string word;
-                for (std::uint64_t n = 2 + random.Next() % 9; n > 0; --n) {
-                    word += static_cast<char>('a' + random.Next() % 26);
-                }
-                list.push_back(word);
-            }
-            return list;
-        }();
-        std::uint64_t r = m_random.Next();
-        m_pending.clear();
-        switch (m_kind) {
-        case ContentKind::Text: {
-            const std::string& word = words[r % words.size()];
-            m_pending.push_back((r >> 20) % 12 == 0 ? '\n' : ' ');
-            m_pending.insert(m_pending.end(), word.rbegin(), word.rend());
-            break;
-        }
-        case ContentKind::Code:
-            for (int i = 0; i < 8; ++i, r >>= 8) {
-                m_pending.push_back((r & 0x300) ? static_cast<char>(r & 0x3f) : 0);
-            }
-            break;
-        case ContentKind::Asset:
-            for (int i = 0; i < 8; ++i, r >>= 8) {
-                m_pending.push_back(static_cast<char>(r));
-            }
-            break;
-        }
-        m_left = m_pending.size();
-    }
-
-    ContentKind m_kind;
-    Xorshift m_random;
-    std::vector<char> m_pending;
-    std::size_t m_left = 0;
-};
-
 }  // namespace
 
 bool WriteBenchArchive(const std::string& zipPath, const std::string& game,
@@ -150,8 +73,7 @@ bool WriteGameLikeBenchArchive(const std::string& zipPath, const std::string& ga
             const std::uint64_t size = i + 1 == files ? contentBytes - given
                                                       : static_cast<std::uint64_t>(weights[i] / sum * contentBytes);
             given += size;
-            const std::uint64_t pick = random.Next() % 20;
-            const ContentKind kind = pick < 6 ? ContentKind::Text : pick < 15 ? ContentKind::Code : ContentKind::Asset;
+            const ContentKind kind = PickContentKind(random.Next());
             const std::string folder = "vk/data/pack" + std::to_string(i % kFolders) + "/";
             if (i < kFolders) {
                 zip.Add({folder, "", true, 040755});
