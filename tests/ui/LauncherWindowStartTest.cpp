@@ -4,12 +4,12 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <functional>
 
 #include "app/CWebApp.h"
 #include "app/window/CWebCDlg.h"
 #include "app/window/CWebDlg.h"
 #include "settings/ServerHostForTests.h"
-#include "testkit/LoopbackServer.h"
 #include "testkit/LoopbackServer.h"
 #include "testkit/TempDir.h"
 
@@ -79,6 +79,25 @@ bool HasIcon(GtkWidget* widget) {
     return icon;
 }
 
+// Runs the window modally until `done`, asked on the UI thread every 50 ms, answers true,
+// or for 30 s at most: what the window did is then the test's to check.
+int RunWindowUntil(CWebDlg& dialog, const std::function<bool()>& done) {
+    struct Poll {
+        const std::function<bool()>* done;
+        std::chrono::steady_clock::time_point deadline;
+    } poll{&done, std::chrono::steady_clock::now() + std::chrono::seconds(30)};
+    const guint source = g_timeout_add(50, +[](gpointer data) -> gboolean {
+        auto* p = static_cast<Poll*>(data);
+        if ((*p->done)() || std::chrono::steady_clock::now() > p->deadline) {
+            theApp.Quit();
+        }
+        return G_SOURCE_CONTINUE;
+    }, &poll);
+    const int result = dialog.DoModal();
+    g_source_remove(source);
+    return result;
+}
+
 }  // namespace
 
 // The picture is decoded off the UI thread and the icon set only after the first frame:
@@ -93,30 +112,21 @@ TEST(LauncherWindowStart, TheWindowTakesThePicturesOutlineAndTheIcon) {
 
     CWebDlg dialog(theApp);
     theApp.m_pMainWnd = &dialog;
-    struct Poll {
-        CWebDlg* dialog;
-        std::chrono::steady_clock::time_point deadline;
-        ShapeRecord shape;
-        bool icon = false;
-    } poll{&dialog, std::chrono::steady_clock::now() + std::chrono::seconds(30), {}, false};
-    const guint source = g_timeout_add(50, +[](gpointer data) -> gboolean {
-        auto* p = static_cast<Poll*>(data);
-        p->shape = ServerShape(p->dialog->GetSafeHwnd());
-        p->icon = HasIcon(p->dialog->GetSafeHwnd());
-        const bool done = p->icon && p->shape.rectangles > 1;
-        if (done || std::chrono::steady_clock::now() > p->deadline) {
-            theApp.Quit();
-        }
-        return G_SOURCE_CONTINUE;
-    }, &poll);
-    EXPECT_EQ(dialog.DoModal(), platform::IDCANCEL);
-    g_source_remove(source);
+    ShapeRecord shape;
+    bool icon = false;
+    EXPECT_EQ(RunWindowUntil(dialog,
+                             [&] {
+                                 shape = ServerShape(dialog.GetSafeHwnd());
+                                 icon = HasIcon(dialog.GetSafeHwnd());
+                                 return icon && shape.rectangles > 1;
+                             }),
+              platform::IDCANCEL);
     theApp.m_pMainWnd = nullptr;
 
-    EXPECT_GT(poll.shape.rectangles, 1) << "the window kept its whole rectangle";
-    EXPECT_TRUE(poll.shape.cornersOut) << "the picture's see-through corners";
-    EXPECT_TRUE(poll.shape.pictureIn) << "the picture itself";
-    EXPECT_TRUE(poll.icon) << "no icon on the window";
+    EXPECT_GT(shape.rectangles, 1) << "the window kept its whole rectangle";
+    EXPECT_TRUE(shape.cornersOut) << "the picture's see-through corners";
+    EXPECT_TRUE(shape.pictureIn) << "the picture itself";
+    EXPECT_TRUE(icon) << "no icon on the window";
 }
 
 // WebKit's start holds the UI thread longer than everything else the window shows: the
@@ -133,13 +143,12 @@ TEST(LauncherWindowStart, TheFirstFrameComesBeforeTheBrowserWhichThenHasTheFocus
     theApp.m_pMainWnd = &dialog;
     struct Watch {
         CWebDlg* dialog;
-        std::chrono::steady_clock::time_point deadline;
         bool drawn = false;
         bool browserAtFirstFrame = false;
         bool browserFocused = false;
         bool iconSet = false;
         bool browserAtIcon = false;
-    } watch{&dialog, std::chrono::steady_clock::now() + std::chrono::seconds(30)};
+    } watch{&dialog};
     // The window exists once the run starts; its first frame has not been drawn then.
     g_idle_add_full(G_PRIORITY_HIGH, +[](gpointer data) -> gboolean {
         auto* w = static_cast<Watch*>(data);
@@ -161,17 +170,13 @@ TEST(LauncherWindowStart, TheFirstFrameComesBeforeTheBrowserWhichThenHasTheFocus
                          w);
         return G_SOURCE_REMOVE;
     }, &watch, nullptr);
-    const guint source = g_timeout_add(50, +[](gpointer data) -> gboolean {
-        auto* w = static_cast<Watch*>(data);
-        GtkWidget* browser = w->dialog->m_pWebCDlg->m_browser.GetWidget();
-        w->browserFocused = browser && gtk_widget_is_focus(browser);
-        if ((w->browserFocused && w->iconSet) || std::chrono::steady_clock::now() > w->deadline) {
-            theApp.Quit();
-        }
-        return G_SOURCE_CONTINUE;
-    }, &watch);
-    EXPECT_EQ(dialog.DoModal(), platform::IDCANCEL);
-    g_source_remove(source);
+    EXPECT_EQ(RunWindowUntil(dialog,
+                             [&] {
+                                 GtkWidget* browser = dialog.m_pWebCDlg->m_browser.GetWidget();
+                                 watch.browserFocused = browser && gtk_widget_is_focus(browser);
+                                 return watch.browserFocused && watch.iconSet;
+                             }),
+              platform::IDCANCEL);
     theApp.m_pMainWnd = nullptr;
 
     EXPECT_TRUE(watch.drawn) << "the window was never drawn";
