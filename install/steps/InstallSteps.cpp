@@ -10,6 +10,7 @@
 #include "install/steps/LauncherCopy.h"
 #include "install/progress/ReportShapes.h"
 #include "platform/FileCopy.h"
+#include "platform/FileRemoval.h"
 #include "platform/ProgramPath.h"
 
 int CGameRemoteConfig::UnzipFile(std::string archivePath, ProgressSink* pMainDlg) {
@@ -41,7 +42,7 @@ int CGameRemoteConfig::UnzipFile(std::string archivePath, ProgressSink* pMainDlg
     }
     // Only now: a run ended between the two finds the version current, not a missing
     // archive to download again whole.
-    std::remove(archivePath.c_str());
+    platform::RemoveFile(archivePath);
 
     ReportCompletion();
     LogInfo("unzip is finish!", "CGameRemoteConfig::UnzipFile");

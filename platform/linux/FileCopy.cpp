@@ -12,7 +12,7 @@ namespace platform {
 
 namespace {
 
-bool CopyData(int from, const FileDescriptor& to) {
+bool CopyThroughBuffer(int from, const FileDescriptor& to) {
     std::vector<char> buffer(1 << 20);
     for (;;) {
         const ssize_t got = ::read(from, buffer.data(), buffer.size());
@@ -26,6 +26,22 @@ bool CopyData(int from, const FileDescriptor& to) {
             return false;
         }
     }
+}
+
+// In the kernel, without passing the bytes through the process (a file system that can
+// share blocks shares them). A file the kernel cannot copy so (across file systems on an
+// older kernel, or one whose size it reports as 0, as /proc's) goes through a buffer.
+bool CopyData(int from, const FileDescriptor& to) {
+    bool copiedAny = false;
+    ssize_t copied = 0;
+    while ((copied = ::copy_file_range(from, nullptr, to.Get(), nullptr, 1 << 30, 0)) > 0 ||
+           (copied < 0 && errno == EINTR)) {
+        copiedAny = copiedAny || copied > 0;
+    }
+    if (copiedAny) {
+        return copied == 0;
+    }
+    return CopyThroughBuffer(from, to);
 }
 
 }  // namespace

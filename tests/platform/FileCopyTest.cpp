@@ -50,4 +50,17 @@ TEST(FileCopy, FailuresLeaveTheirWin32Code) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), 2);
 }
 
+TEST(FileCopy, CopiesWhatTheKernelReportsAsEmptyAndWhatIsEmpty) {
+    TempDir folder;
+    const std::string empty = folder.Path() + "/empty";
+    std::ofstream(empty) << "";
+    // /proc's files report a size of 0 yet hold text.
+    for (const std::string& from : {std::string("/proc/self/environ"), empty}) {
+        SCOPED_TRACE(from);
+        const std::string to = folder.Path() + "/copy";
+        ASSERT_TRUE(platform::CopyFile(from, to));
+        EXPECT_EQ(ReadFileBytes(to), ReadFileBytes(from));
+    }
+}
+
 }  // namespace
