@@ -7,10 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
 
-# Line tables are all that a crash report needs.
+# Line tables are all that a crash report needs; files compile in batches, as in tools/test.sh.
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKAR_FUZZ=ON -DVELKAR_SANITIZE=ON \
-  -DVELKAR_BUILD_UI=OFF -DVELKAR_BUILD_BENCH=OFF \
+  -DVELKAR_BUILD_UI=OFF -DVELKAR_BUILD_BENCH=OFF -DCMAKE_UNITY_BUILD=ON \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build build-fuzz -j "$(nproc)" --target fuzz_targets
 

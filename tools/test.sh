@@ -19,6 +19,10 @@ jobs=$(nproc)
 # Line tables are all that sanitizer reports, backtraces and crash dumps need here; full
 # debug information of optimised code costs a sixth of each build.
 line_tables=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+# Every build compiles its files in batches, a few to a compiler run: the test framework,
+# the loopback server and the standard headers are then parsed and instantiated once per
+# batch instead of once per file, which more than halves each build.
+batched=(-DCMAKE_UNITY_BUILD=ON)
 
 build=1
 wanted=()
@@ -79,7 +83,7 @@ run_whole() {
 
 if [ "$build" -eq 1 ] && { wants tests || wants slow; }; then
   stage "build"
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKAR_WERROR=ON "${line_tables[@]}"
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKAR_WERROR=ON "${line_tables[@]}" "${batched[@]}"
   cmake --build build -j "$jobs"
 fi
 if wants tests; then
@@ -118,7 +122,7 @@ if wants asan; then
   if [ "$build" -eq 1 ]; then
     stage "asan build"
     cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELKAR_WERROR=ON -DVELKAR_SANITIZE=ON \
-      -DVELKAR_BUILD_UI=OFF -DVELKAR_BUILD_BENCH=OFF
+      -DVELKAR_BUILD_UI=OFF -DVELKAR_BUILD_BENCH=OFF "${batched[@]}"
     cmake --build build-asan -j "$jobs"
   fi
   stage "asan tests"
@@ -129,7 +133,7 @@ if wants tsan; then
   if [ "$build" -eq 1 ]; then
     stage "tsan build"
     cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKAR_WERROR=ON -DVELKAR_TSAN=ON \
-      -DVELKAR_BUILD_UI=OFF -DVELKAR_BUILD_BENCH=OFF "${line_tables[@]}"
+      -DVELKAR_BUILD_UI=OFF -DVELKAR_BUILD_BENCH=OFF "${line_tables[@]}" "${batched[@]}"
     cmake --build build-tsan -j "$jobs"
   fi
   stage "tsan tests"
