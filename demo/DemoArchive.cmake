@@ -1,9 +1,12 @@
 # velkar_demo_archive(<target> OUTPUT <zip> [KEY <private key PEM>] [PADDING_MIB <n>])
 # Packs the demo game as vk/vk.exe, with its detached signature when KEY is given, and a
-# padding file of incompressible bytes so that the download takes a visible while.
+# padding file of incompressible bytes so that the download takes a visible while. The
+# padding is stored as it is, as deflating random bytes gains nothing and costs a
+# gigabyte's compression in the end-to-end tests' build.
 function(velkar_demo_archive target)
   cmake_parse_arguments(arg "" "OUTPUT;KEY;PADDING_MIB" "" ${ARGN})
   find_program(VELKAR_OPENSSL openssl REQUIRED)
+  find_program(VELKAR_ZIP zip REQUIRED)
   set(stage "${CMAKE_CURRENT_BINARY_DIR}/${target}")
   set(game "${stage}/vk/vk.exe")
   get_filename_component(output_dir "${arg_OUTPUT}" DIRECTORY)
@@ -20,7 +23,8 @@ function(velkar_demo_archive target)
   endif()
   add_custom_command(OUTPUT ${arg_OUTPUT}
     ${commands}
-    COMMAND ${CMAKE_COMMAND} -E chdir ${stage} ${CMAKE_COMMAND} -E tar cf ${arg_OUTPUT} --format=zip vk
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${arg_OUTPUT}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${stage} ${VELKAR_ZIP} -q -r -n .pak ${arg_OUTPUT} vk
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
     DEPENDS velkar-demo-game ${arg_KEY}
     VERBATIM)

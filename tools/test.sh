@@ -4,6 +4,11 @@
 # undefined-behaviour sanitizer build and in a thread sanitizer build, then the fuzz
 # targets for a short bounded time. Each stage prints the time it took.
 #
+# The sanitizer and fuzz builds run one after another in the background, at a lower
+# priority, while the tests of the builds before them run: the tests spend much of their
+# time waiting on the display, their servers and their timers, and the builds take that
+# time. A background build's output is printed only when it fails.
+#
 # CTest runs each test in a process of its own. Every test program also runs whole, all
 # its tests one after another in one process, so that a test leaving process-wide state
 # behind fails: the window and end-to-end programs in the slow stage, the others in the
@@ -12,13 +17,17 @@
 #
 # Usage: tools/test.sh [--no-build] [STAGE...]. STAGE is one of tests, slow, asan, tsan and
 # fuzz (its build stages run with it); none given: all, in that order. --no-build runs
-# the chosen stages on the build folders as they are (the fuzz stage builds its own).
+# the chosen stages on the build folders as they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 # Line tables are all that sanitizer reports, backtraces and crash dumps need here; full
 # debug information of optimised code costs a sixth of each build.
 line_tables=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+# Every build compiles its files in batches, a few to a compiler run: the test framework,
+# the loopback server and the standard headers are then parsed and instantiated once per
+# batch instead of once per file, which more than halves each build.
+batched=(-DCMAKE_UNITY_BUILD=ON)
 
 build=1
 wanted=()
@@ -49,7 +58,77 @@ stage() {
   stage_start=$SECONDS
   [ -z "$stage_name" ] || echo "=== stage '$stage_name'"
 }
-trap 'stage ""' EXIT
+
+builds=$(mktemp -d)
+builder_pid=""
+started=$SECONDS
+# Ends the last stage and stops the background builds that are still running.
+finish() {
+  stage ""
+  echo "=== all stages took $((SECONDS - started)) s"
+  if [ -n "$builder_pid" ]; then
+    kill -- "-$builder_pid" 2> /dev/null || true
+  fi
+  rm -rf "$builds"
+}
+trap finish EXIT
+
+build_main() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKAR_WERROR=ON "${line_tables[@]}" "${batched[@]}"
+  cmake --build build -j "$jobs"
+}
+build_asan() {
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELKAR_WERROR=ON -DVELKAR_SANITIZE=ON \
+    -DVELKAR_BUILD_UI=OFF -DVELKAR_BUILD_BENCH=OFF -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 "${batched[@]}"
+  cmake --build build-asan -j "$jobs"
+}
+build_tsan() {
+  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKAR_WERROR=ON -DVELKAR_TSAN=ON \
+    -DVELKAR_BUILD_UI=OFF -DVELKAR_BUILD_BENCH=OFF "${line_tables[@]}" "${batched[@]}"
+  cmake --build build-tsan -j "$jobs"
+}
+build_fuzz() {
+  tools/fuzz.sh --build-only
+}
+
+# Starts the builds named in the arguments, one after another, in the background. Each
+# leaves its output in $builds/NAME.log and, when done, its exit status and the seconds it
+# took in $builds/NAME.done.
+start_builds() {
+  set -m
+  (
+    renice -n 10 -p "$BASHPID" > /dev/null
+    for name in "$@"; do
+      start=$SECONDS
+      status=0
+      "build_$name" > "$builds/$name.log" 2>&1 || status=$?
+      echo "$status $((SECONDS - start))" > "$builds/$name.tmp"
+      mv "$builds/$name.tmp" "$builds/$name.done"
+      [ "$status" -eq 0 ] || exit "$status"
+    done
+  ) &
+  builder_pid=$!
+  set +m
+}
+
+# Waits for background build `$1`, prints its time, and its output when it failed.
+await_build() {
+  until [ -e "$builds/$1.done" ]; do
+    if ! kill -0 "$builder_pid" 2> /dev/null && [ ! -e "$builds/$1.done" ]; then
+      echo "the background builds ended before the $1 build" >&2
+      return 1
+    fi
+    sleep 1
+  done
+  local status took
+  read -r status took < "$builds/$1.done"
+  echo "=== stage '$1 build' took $took s, while the stages before it ran"
+  if [ "$status" -ne 0 ]; then
+    cat "$builds/$1.log"
+    echo "=== the $1 build failed" >&2
+    return 1
+  fi
+}
 
 # Runs the given test programs whole, side by side, each in its own folder as CTest runs
 # it; prints the output of each program that failed, and fails then.
@@ -77,11 +156,21 @@ run_whole() {
   return "$failed"
 }
 
-if [ "$build" -eq 1 ] && { wants tests || wants slow; }; then
-  stage "build"
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKAR_WERROR=ON "${line_tables[@]}"
-  cmake --build build -j "$jobs"
+if [ "$build" -eq 1 ]; then
+  if wants tests || wants slow; then
+    stage "build"
+    build_main
+    stage ""
+  fi
+  background=()
+  for name in asan tsan fuzz; do
+    if wants "$name"; then
+      background+=("$name")
+    fi
+  done
+  [ "${#background[@]}" -eq 0 ] || start_builds "${background[@]}"
 fi
+
 if wants tests; then
   stage "tests"
   xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" ctest --test-dir build --output-on-failure -j "$jobs" \
@@ -115,23 +204,15 @@ if wants slow; then
 fi
 
 if wants asan; then
-  if [ "$build" -eq 1 ]; then
-    stage "asan build"
-    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELKAR_WERROR=ON -DVELKAR_SANITIZE=ON \
-      -DVELKAR_BUILD_UI=OFF -DVELKAR_BUILD_BENCH=OFF
-    cmake --build build-asan -j "$jobs"
-  fi
+  stage ""
+  [ "$build" -eq 0 ] || await_build asan
   stage "asan tests"
   run_whole build-asan/tests/{platform,foundation,install,app}_tests
 fi
 
 if wants tsan; then
-  if [ "$build" -eq 1 ]; then
-    stage "tsan build"
-    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKAR_WERROR=ON -DVELKAR_TSAN=ON \
-      -DVELKAR_BUILD_UI=OFF -DVELKAR_BUILD_BENCH=OFF "${line_tables[@]}"
-    cmake --build build-tsan -j "$jobs"
-  fi
+  stage ""
+  [ "$build" -eq 0 ] || await_build tsan
   stage "tsan tests"
   # Any race found fails its test; the suppressions name third-party code only.
   # Threads started after a fork (a test child process runs launcher code) are the
@@ -140,7 +221,9 @@ if wants tsan; then
     run_whole build-tsan/tests/{platform,foundation,install,app}_tests
 fi
 
-if wants fuzz && [ -x tools/fuzz.sh ]; then
+if wants fuzz; then
+  stage ""
+  [ "$build" -eq 0 ] || await_build fuzz
   stage "fuzz"
-  tools/fuzz.sh
+  tools/fuzz.sh --no-build
 fi

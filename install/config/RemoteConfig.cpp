@@ -21,19 +21,19 @@
 
 namespace {
 
-constexpr const char* kWorkerName = "CGameRemoteConfig::InitRemoteConfig";
+constexpr const char* kFetchLogName = "CGameRemoteConfig::InitRemoteConfig";
 
 }  // namespace
 
 bool RunConfigurationStep(const ConfigFetchLimits& limits) {
     const std::string url =
         ReplaceAll(EndpointAddress(g_strConfigUrl), "{ditch_name}", g_strDitchName);
-    LogInfo(url, kWorkerName);
+    LogInfo(url, kFetchLogName);
 
     platform::CurlEasy curl(curl_easy_init());
     if (!curl) {
         ReportFailure("更新失败,请检查网络");
-        LogError("curl is NULL!", kWorkerName);
+        LogError("curl is NULL!", kFetchLogName);
         return false;
     }
     RemoteConfigResponse response;
@@ -53,7 +53,7 @@ bool RunConfigurationStep(const ConfigFetchLimits& limits) {
     if (res != CURLE_OK || httpStatusCode != 200) {
         LogError(
                  fmt::format("res:{}, httpStatusCode:{}", static_cast<int>(res), httpStatusCode),
-                 kWorkerName);
+                 kFetchLogName);
         ReportFailure("更新失败,请检查网络");
         return false;
     }

@@ -10,13 +10,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/linux/BioDeleter.h"
+
 namespace platform {
 
 namespace {
 
-struct BioDeleter {
-    void operator()(BIO* bio) const { BIO_free(bio); }
-};
 struct CertificateDeleter {
     void operator()(X509* certificate) const { X509_free(certificate); }
 };

@@ -12,15 +12,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/linux/BioDeleter.h"
+
 namespace platform {
 
 namespace {
 
 struct KeyDeleter {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct BioDeleter {
-    void operator()(BIO* bio) const { BIO_free(bio); }
 };
 
 // Reads at `offset` into `data`, retrying interruptions; -1 with errno set on failure.

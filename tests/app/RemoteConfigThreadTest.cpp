@@ -8,6 +8,7 @@
 
 #include "app/CWebApp.h"
 #include "settings/ServerHostForTests.h"
+#include "support/ConfigEndpoint.h"
 #include "support/RecordingWindow.h"
 #include "support/ReportCalls.h"
 #include "testkit/LoopbackServer.h"
@@ -19,7 +20,7 @@ TEST(RemoteConfigThread, StartRemoteConfigThreadRunsTheWorkerForTheMainWindow) {
     theApp.SettleFolders(root.Path() + "/vk-pelisand");
     std::filesystem::create_directories(theApp.GetClientPath());
     LoopbackServer server;
-    server.Server().Get("/api/tevra/dizidor/pelisand/client_config_pelisand.php",
+    server.Server().Get(kConfigPath,
                         [](const httplib::Request&, httplib::Response& res) {
                             res.set_content("EntryUrl=http://page.invalid/\n"
                                             "ClientVersion=1.0.0.2\n"

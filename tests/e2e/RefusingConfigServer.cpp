@@ -11,9 +11,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace {
+#include "support/ConfigEndpoint.h"
 
-constexpr const char* kConfigPath = "/api/tevra/dizidor/pelisand/client_config_pelisand.php";
+namespace {
 
 // Waits for `fd` or the stop signal; false once stopped.
 bool WaitReadable(int fd, int stopFd) {

@@ -76,13 +76,13 @@ protected:
     }
 };
 
-struct ToolCase {
+struct ArchiveTool {
     std::string what;
     std::string command;  // makes game.zip of first.txt, later/ and later/second.bin
 };
 
 TEST_F(CentralDirectoryPlaces, AgreeWithLibzipForArchivesOfCommonTools) {
-    const std::vector<ToolCase> cases = {
+    const std::vector<ArchiveTool> cases = {
         {"Info-ZIP zip", "zip -q game.zip first.txt later later/second.bin"},
         {"Info-ZIP zip -fz", "zip -q -fz game.zip first.txt later later/second.bin"},
         {"Info-ZIP zip to a pipe", "zip -q - first.txt later later/second.bin | cat > game.zip"},
@@ -94,7 +94,7 @@ zipfile.ZIP64_LIMIT = 64
 with zipfile.ZipFile('game.zip', 'w', zipfile.ZIP_DEFLATED) as z:
     z.write('first.txt'); z.write('later'); z.write('later/second.bin')")py"},
     };
-    for (const ToolCase& test : cases) {
+    for (const ArchiveTool& test : cases) {
         SCOPED_TRACE(test.what);
         fs::remove(m_archive);
         ASSERT_TRUE(Run(test.command));

@@ -15,6 +15,7 @@
 #include "install/config/RemoteConfigResponse.h"
 #include "platform/CurlSetup.h"
 #include "settings/ServerHostForTests.h"
+#include "support/ConfigEndpoint.h"
 #include "support/HangingServer.h"
 #include "support/LogFile.h"
 #include "support/RecordingWindow.h"
@@ -25,7 +26,6 @@ namespace {
 
 using Config = std::map<std::string, std::string>;
 
-const std::string kConfigPath = "/api/tevra/dizidor/pelisand/client_config_pelisand.php";
 const std::vector<ProgressRequest> kFailureReport = FailureCalls("更新失败,请检查网络");
 
 // Serves the configuration as the given pieces, each written and sent on its own so that

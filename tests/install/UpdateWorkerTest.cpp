@@ -17,6 +17,7 @@
 #include "platform/SpecialFolders.h"
 #include "settings/ServerHostForTests.h"
 #include "support/ArchiveServer.h"
+#include "support/ConfigEndpoint.h"
 #include "support/DownloadRun.h"
 #include "support/LogFile.h"
 #include "support/RecordingWindow.h"
@@ -31,7 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kConfigPath = "/api/tevra/dizidor/pelisand/client_config_pelisand.php";
 
 // The performed sink calls as report shapes: "page", "download" (a run of download
 // progress reports), "extract N/M", "failure: T", "complete".

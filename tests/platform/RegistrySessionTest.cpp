@@ -18,11 +18,11 @@ using namespace platform;
 
 namespace {
 
-const std::string kKey = "Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl";
+const std::string kFeatureControlKey = "Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl";
 
 LONG SetNumber(HKEY root, const std::string& name, DWORD number) {
     RegistryKeyHandle key;
-    LONG result = RegCreateKeyEx(root, kKey, KEY_ALL_ACCESS, key.Put(), nullptr);
+    LONG result = RegCreateKeyEx(root, kFeatureControlKey, KEY_ALL_ACCESS, key.Put(), nullptr);
     if (result == ERROR_SUCCESS) {
         result = RegSetValueEx(key.Get(), name, REG_DWORD, &number, sizeof(number));
     }
@@ -34,7 +34,7 @@ constexpr long long kMissing = -static_cast<long long>(ERROR_FILE_NOT_FOUND);
 // The number, or -(result) when it cannot be read.
 long long GetNumber(HKEY root, const std::string& name) {
     RegistryKeyHandle key;
-    LONG result = RegOpenKeyEx(root, kKey, KEY_QUERY_VALUE, key.Put());
+    LONG result = RegOpenKeyEx(root, kFeatureControlKey, KEY_QUERY_VALUE, key.Put());
     if (result != ERROR_SUCCESS) {
         return -result;
     }

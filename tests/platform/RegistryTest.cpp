@@ -19,7 +19,7 @@ using namespace platform;
 
 namespace {
 
-const std::string kKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\vk_pelisand";
+const std::string kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\vk_pelisand";
 
 LONG SetText(HKEY root, const std::string& subKey, const std::string& name,
              const std::string& text) {
@@ -55,7 +55,7 @@ TEST(Registry, ValuesReadBackExactlyInBothHives) {
     for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
         HKEY key = nullptr;
         DWORD disposition = 0;
-        ASSERT_EQ(RegCreateKeyEx(root, kKey, KEY_ALL_ACCESS, &key, &disposition), ERROR_SUCCESS);
+        ASSERT_EQ(RegCreateKeyEx(root, kUninstallKey, KEY_ALL_ACCESS, &key, &disposition), ERROR_SUCCESS);
         EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
         const std::string text = "/opt/Program Files/vk-pelisand/卸载";
         ASSERT_EQ(RegSetValueEx(key, "InstallPath", REG_SZ, text.c_str(),
@@ -66,7 +66,7 @@ TEST(Registry, ValuesReadBackExactlyInBothHives) {
                   ERROR_SUCCESS);
         ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 
-        ASSERT_EQ(RegCreateKeyEx(root, kKey, KEY_ALL_ACCESS, &key, &disposition), ERROR_SUCCESS);
+        ASSERT_EQ(RegCreateKeyEx(root, kUninstallKey, KEY_ALL_ACCESS, &key, &disposition), ERROR_SUCCESS);
         EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
         DWORD type = 0;
         DWORD read = 0;
@@ -76,7 +76,7 @@ TEST(Registry, ValuesReadBackExactlyInBothHives) {
         EXPECT_EQ(size, 4u);
         EXPECT_EQ(read, 11001u);
         RegCloseKey(key);
-        EXPECT_EQ(GetText(root, kKey, "InstallPath"), text + '\0');
+        EXPECT_EQ(GetText(root, kUninstallKey, "InstallPath"), text + '\0');
     }
 }
 
@@ -101,22 +101,22 @@ TEST(Registry, KeyAndValueNamesIgnoreCase) {
 TEST(Registry, MissingThingsAnswerNotFound) {
     HKEY key = nullptr;
     // Before anything was written the hive file does not even exist.
-    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, kKey, KEY_QUERY_VALUE, &key),
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, kUninstallKey, KEY_QUERY_VALUE, &key),
               ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(key, nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-    EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, kKey), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, kUninstallKey), ERROR_FILE_NOT_FOUND);
 
-    ASSERT_EQ(SetText(HKEY_CURRENT_USER, kKey, "DisplayName", "Velkar"), ERROR_SUCCESS);
-    EXPECT_EQ(GetText(HKEY_CURRENT_USER, kKey, "InstallPath"), "error 2");
-    EXPECT_EQ(GetText(HKEY_CURRENT_USER, kKey + "\\Sub", "DisplayName"), "error 2");
+    ASSERT_EQ(SetText(HKEY_CURRENT_USER, kUninstallKey, "DisplayName", "Velkar"), ERROR_SUCCESS);
+    EXPECT_EQ(GetText(HKEY_CURRENT_USER, kUninstallKey, "InstallPath"), "error 2");
+    EXPECT_EQ(GetText(HKEY_CURRENT_USER, kUninstallKey + "\\Sub", "DisplayName"), "error 2");
     EXPECT_EQ(GetText(HKEY_CURRENT_USER, "Software\\Microsoft", "DisplayName"), "error 2");
 }
 
 TEST(Registry, QueryTellsTheSizeAndRefusesSmallBuffers) {
-    ASSERT_EQ(SetText(HKEY_CURRENT_USER, kKey, "DisplayName", "Velkar"), ERROR_SUCCESS);
+    ASSERT_EQ(SetText(HKEY_CURRENT_USER, kUninstallKey, "DisplayName", "Velkar"), ERROR_SUCCESS);
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kKey, KEY_READ, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kUninstallKey, KEY_READ, &key), ERROR_SUCCESS);
     DWORD type = 0;
     DWORD size = 0;
     EXPECT_EQ(RegQueryValueEx(key, "DisplayName", &type, nullptr, &size), ERROR_SUCCESS);
@@ -140,15 +140,15 @@ TEST(Registry, QueryTellsTheSizeAndRefusesSmallBuffers) {
 }
 
 TEST(Registry, HandlesGrantOnlyTheirAccess) {
-    ASSERT_EQ(SetText(HKEY_CURRENT_USER, kKey, "DisplayName", "Velkar"), ERROR_SUCCESS);
+    ASSERT_EQ(SetText(HKEY_CURRENT_USER, kUninstallKey, "DisplayName", "Velkar"), ERROR_SUCCESS);
     HKEY reader = nullptr;
-    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kKey, KEY_QUERY_VALUE, &reader), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kUninstallKey, KEY_QUERY_VALUE, &reader), ERROR_SUCCESS);
     const DWORD one = 1;
     EXPECT_EQ(RegSetValueEx(reader, "x", REG_DWORD, &one, 4), ERROR_ACCESS_DENIED);
     RegCloseKey(reader);
 
     HKEY writer = nullptr;
-    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kKey, KEY_SET_VALUE, &writer), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kUninstallKey, KEY_SET_VALUE, &writer), ERROR_SUCCESS);
     DWORD size = 0;
     EXPECT_EQ(RegQueryValueEx(writer, "DisplayName", nullptr, nullptr, &size),
               ERROR_ACCESS_DENIED);

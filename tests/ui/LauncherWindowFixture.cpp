@@ -12,11 +12,10 @@
 #include "app/window/CWebCDlg.h"
 #include "platform/MessageBox.h"
 #include "settings/ServerHostForTests.h"
+#include "support/ConfigEndpoint.h"
 #include "testkit/WaitUntil.h"
 
 namespace {
-
-constexpr const char* kConfigPath = "/api/tevra/dizidor/pelisand/client_config_pelisand.php";
 
 // Reports what the page sees back to the server, one request per value.
 constexpr const char* kReportScript = R"(
