@@ -74,18 +74,18 @@ finish() {
 trap finish EXIT
 
 build_main() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKAR_WERROR=ON "${line_tables[@]}" "${batched[@]}"
-  cmake --build build -j "$jobs"
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKAR_WERROR=ON "${line_tables[@]}" "${batched[@]}" \
+    && cmake --build build -j "$jobs"
 }
 build_asan() {
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVELKAR_WERROR=ON -DVELKAR_SANITIZE=ON \
-    -DVELKAR_BUILD_UI=OFF -DVELKAR_BUILD_BENCH=OFF -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 "${batched[@]}"
-  cmake --build build-asan -j "$jobs"
+    -DVELKAR_BUILD_UI=OFF -DVELKAR_BUILD_BENCH=OFF -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 "${batched[@]}" \
+    && cmake --build build-asan -j "$jobs"
 }
 build_tsan() {
   cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKAR_WERROR=ON -DVELKAR_TSAN=ON \
-    -DVELKAR_BUILD_UI=OFF -DVELKAR_BUILD_BENCH=OFF "${line_tables[@]}" "${batched[@]}"
-  cmake --build build-tsan -j "$jobs"
+    -DVELKAR_BUILD_UI=OFF -DVELKAR_BUILD_BENCH=OFF "${line_tables[@]}" "${batched[@]}" \
+    && cmake --build build-tsan -j "$jobs"
 }
 build_fuzz() {
   tools/fuzz.sh --build-only
