@@ -4,10 +4,11 @@
 # undefined-behaviour sanitizer build and in a thread sanitizer build, then the fuzz
 # targets for a short bounded time. Each stage prints the time it took.
 #
-# The sanitizer and fuzz builds run one after another in the background, at a lower
-# priority, while the tests of the builds before them run: the tests spend much of their
-# time waiting on the display, their servers and their timers, and the builds take that
-# time. A background build's output is printed only when it fails.
+# The sanitizer and fuzz builds run one after another in the background while the tests
+# of the builds before them run: the tests spend much of their time waiting on the
+# display, their servers and their timers, and the builds take that time. (Not at a lower
+# priority: on a machine that other work loads, such a build would get next to no time.)
+# A background build's output is printed only when it fails.
 #
 # CTest runs each test in a process of its own. Every test program also runs whole, all
 # its tests one after another in one process, so that a test leaving process-wide state
@@ -97,7 +98,6 @@ build_fuzz() {
 start_builds() {
   set -m
   (
-    renice -n 10 -p "$BASHPID" > /dev/null
     for name in "$@"; do
       start=$SECONDS
       status=0
