@@ -73,6 +73,9 @@ finish() {
   rm -rf "$builds"
 }
 trap finish EXIT
+# Stopped from outside, it still ends through finish.
+trap 'exit 143' TERM
+trap 'exit 130' INT
 
 build_main() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKAR_WERROR=ON "${line_tables[@]}" "${batched[@]}" \
