@@ -8,7 +8,8 @@
 # of the builds before them run: the tests spend much of their time waiting on the
 # display, their servers and their timers, and the builds take that time. (Not at a lower
 # priority: on a machine that other work loads, such a build would get next to no time.)
-# A background build's output is printed only when it fails.
+# A background build's output is printed only when it fails. The two sanitizer stages run
+# side by side too, the address sanitizer's output printed when it ends.
 #
 # CTest runs each test in a process of its own. Every test program also runs whole, all
 # its tests one after another in one process, so that a test leaving process-wide state
@@ -61,15 +62,16 @@ stage() {
 }
 
 builds=$(mktemp -d)
-builder_pid=""
+# The process groups of what runs in the background.
+background_groups=()
 started=$SECONDS
 # Ends the last stage and stops the background builds that are still running.
 finish() {
   stage ""
   echo "=== all stages took $((SECONDS - started)) s"
-  if [ -n "$builder_pid" ]; then
-    kill -- "-$builder_pid" 2> /dev/null || true
-  fi
+  for group in "${background_groups[@]}"; do
+    kill -- "-$group" 2> /dev/null || true
+  done
   rm -rf "$builds"
 }
 trap finish EXIT
@@ -111,6 +113,7 @@ start_builds() {
     done
   ) &
   builder_pid=$!
+  background_groups+=("$builder_pid")
   set +m
 }
 
@@ -206,11 +209,22 @@ if wants slow; then
   [ "$slow_result" -eq 0 ]
 fi
 
+# The sanitizer stages run side by side, each as soon as its build is done: their programs
+# need no display, and each stage alone leaves half of the processor time unused.
 if wants asan; then
   stage ""
   [ "$build" -eq 0 ] || await_build asan
-  stage "asan tests"
-  run_whole build-asan/tests/{platform,foundation,install,app}_tests
+  set -m
+  (
+    start=$SECONDS
+    status=0
+    run_whole build-asan/tests/{platform,foundation,install,app}_tests > "$builds/asan-tests.log" 2>&1 || status=$?
+    echo "$status $((SECONDS - start))" > "$builds/asan-tests.tmp"
+    mv "$builds/asan-tests.tmp" "$builds/asan-tests.done"
+  ) &
+  asan_pid=$!
+  background_groups+=("$asan_pid")
+  set +m
 fi
 
 if wants tsan; then
@@ -222,6 +236,16 @@ if wants tsan; then
   # sanitizer's limit, not a fault of ours: die_after_fork=0.
   TSAN_OPTIONS="second_deadlock_stack=1 die_after_fork=0 suppressions=$PWD/tests/tsan.supp" \
     run_whole build-tsan/tests/{platform,foundation,install,app}_tests
+fi
+
+if wants asan; then
+  stage ""
+  wait "$asan_pid"
+  read -r status took < "$builds/asan-tests.done"
+  echo "=== stage 'asan tests'"
+  cat "$builds/asan-tests.log"
+  echo "=== stage 'asan tests' took $took s, beside the stages after it"
+  [ "$status" -eq 0 ]
 fi
 
 if wants fuzz; then
