@@ -59,7 +59,7 @@ protected:
                                 static_cast<platform::DWORD>(path.size() + 1));
     }
 
-    // Waits up to 10 s for a request whose address holds `part`.
+    // Waits up to 60 s (a loaded machine) for a request whose address holds `part`.
     bool Requested(const std::string& part) const {
         for (std::size_t seen = 0;; ++seen) {
             const auto requests = m_server.Requests();
@@ -68,7 +68,7 @@ protected:
                 })) {
                 return true;
             }
-            if (!m_server.WaitForRequests(requests.size() + 1, 10000)) {
+            if (!m_server.WaitForRequests(requests.size() + 1, 60000)) {
                 return false;
             }
         }

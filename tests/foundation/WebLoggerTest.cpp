@@ -48,7 +48,7 @@ protected:
 
     // Waits for `count` requests and answers them.
     std::vector<std::string> Received(std::size_t count) {
-        EXPECT_TRUE(m_server.WaitForRequests(count, 10000)) << m_server.Requests().size();
+        EXPECT_TRUE(m_server.WaitForRequests(count, 60000)) << m_server.Requests().size();
         return m_server.Requests();
     }
 

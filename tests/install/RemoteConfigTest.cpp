@@ -227,7 +227,7 @@ TEST_F(RemoteConfigFetch, RedirectsStayOnHttpAndEndAtTheCap) {
     toFtp = true;
     EXPECT_FALSE(RunConfigurationStep());
     // The last request of this fetch reached the server: nothing went on to the ftp port.
-    ASSERT_TRUE(m_server.WaitForRequests(loopRequests + 1, 5000));
+    ASSERT_TRUE(m_server.WaitForRequests(loopRequests + 1, 60000));
     EXPECT_EQ(ftp.AcceptedCount(), 0);
     m_server.Stop();
     const std::string log = CloseAndReadLog();

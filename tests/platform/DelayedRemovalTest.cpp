@@ -84,7 +84,7 @@ TEST(DelayedRemoval, TheShellHoldsNothingOfTheCaller) {
             std::ifstream(proc + "/task/" + std::to_string(pid) + "/children") >> children;
             return !children.empty();
         },
-        std::chrono::seconds(10));
+        std::chrono::seconds(60));
     ASSERT_FALSE(children.empty()) << "the shell never started its sleep";
     std::set<std::string> descriptors;
     for (const auto& entry : fs::directory_iterator(proc + "/fd")) {

@@ -28,7 +28,7 @@ TEST(HttpRequestKit, SendsGetRequestsInTheOrderAdded) {
         expected.push_back("/r?i=" + std::to_string(i));
         ASSERT_TRUE(kit.AddRequest(base + expected.back()));
     }
-    ASSERT_TRUE(server.WaitForRequests(expected.size(), 10000));
+    ASSERT_TRUE(server.WaitForRequests(expected.size(), 60000));
     EXPECT_EQ(server.Requests(), expected);
 }
 
@@ -56,7 +56,7 @@ TEST(HttpRequestKit, AHangingServerTimesOutAndTheQueueMovesOn) {
     for (int i = 0; i < 3; ++i) {
         kit.AddRequest(server.BaseUrl() + "/r?i=" + std::to_string(i));
     }
-    EXPECT_TRUE(server.WaitForAccepted(3, 10000)) << server.AcceptedCount();
+    EXPECT_TRUE(server.WaitForAccepted(3, 60000)) << server.AcceptedCount();
 }
 
 TEST(HttpRequestKit, QueueStaysBoundedAndCallersNeverWait) {

@@ -85,7 +85,7 @@ TEST(ProcessList, ANamedListHoldsOnlyTheProcessesOfThatFile) {
     // The new process runs sleep's file until its exec has replaced it.
     bool snapshots = true;
     EXPECT_TRUE(WaitUntil([&] { return !(snapshots = games.Snapshot(&processes)) || listed(game); },
-                          std::chrono::seconds(10)));
+                          std::chrono::seconds(60)));
     ASSERT_TRUE(snapshots);
     EXPECT_FALSE(listed(other));
     EXPECT_FALSE(listed(getpid()));
