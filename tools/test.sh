@@ -97,24 +97,30 @@ build_fuzz() {
   tools/fuzz.sh --build-only
 }
 
-# Starts the builds named in the arguments, one after another, in the background. Each
-# leaves its output in $builds/NAME.log and, when done, its exit status and the seconds it
-# took in $builds/NAME.done.
-start_builds() {
+# Runs the command in the remaining arguments with its output in $builds/$1.log, then
+# leaves its exit status and the seconds it took in $builds/$1.done; answers its status.
+run_recorded() {
+  local name=$1 start=$SECONDS status=0
+  shift
+  "$@" > "$builds/$name.log" 2>&1 || status=$?
+  echo "$status $((SECONDS - start))" > "$builds/$name.tmp"
+  mv "$builds/$name.tmp" "$builds/$name.done"
+  return "$status"
+}
+
+# Starts `$@` in the background, in a process group of its own that finish stops.
+start_background() {
   set -m
-  (
-    for name in "$@"; do
-      start=$SECONDS
-      status=0
-      "build_$name" > "$builds/$name.log" 2>&1 || status=$?
-      echo "$status $((SECONDS - start))" > "$builds/$name.tmp"
-      mv "$builds/$name.tmp" "$builds/$name.done"
-      [ "$status" -eq 0 ] || exit "$status"
-    done
-  ) &
-  builder_pid=$!
-  background_groups+=("$builder_pid")
+  "$@" &
+  background_groups+=("$!")
   set +m
+}
+
+# Runs the builds named in the arguments one after another, until one fails.
+run_builds() {
+  for name in "$@"; do
+    run_recorded "$name" "build_$name" || return
+  done
 }
 
 # Waits for background build `$1`, prints its time, and its output when it failed.
@@ -174,7 +180,10 @@ if [ "$build" -eq 1 ]; then
       background+=("$name")
     fi
   done
-  [ "${#background[@]}" -eq 0 ] || start_builds "${background[@]}"
+  if [ "${#background[@]}" -gt 0 ]; then
+    start_background run_builds "${background[@]}"
+    builder_pid=$!
+  fi
 fi
 
 if wants tests; then
@@ -214,17 +223,8 @@ fi
 if wants asan; then
   stage ""
   [ "$build" -eq 0 ] || await_build asan
-  set -m
-  (
-    start=$SECONDS
-    status=0
-    run_whole build-asan/tests/{platform,foundation,install,app}_tests > "$builds/asan-tests.log" 2>&1 || status=$?
-    echo "$status $((SECONDS - start))" > "$builds/asan-tests.tmp"
-    mv "$builds/asan-tests.tmp" "$builds/asan-tests.done"
-  ) &
+  start_background run_recorded asan-tests run_whole build-asan/tests/{platform,foundation,install,app}_tests
   asan_pid=$!
-  background_groups+=("$asan_pid")
-  set +m
 fi
 
 if wants tsan; then
@@ -240,7 +240,7 @@ fi
 
 if wants asan; then
   stage ""
-  wait "$asan_pid"
+  wait "$asan_pid" || true
   read -r status took < "$builds/asan-tests.done"
   echo "=== stage 'asan tests'"
   cat "$builds/asan-tests.log"
